@@ -1,0 +1,44 @@
+#include "library/esi/personal_orders.h"
+
+#include "library/database/database.h"
+#include "library/dates_and_hubs.h"
+#include "library/esi/download_dialog.h"
+#include "library/sso/json_document.h"
+
+void DownloadPersonalOrders(OAuth2* oauth) {
+    g_PersonalOrders.RemoveAll();
+    const CString answer = oauth->EsiRequest("GET", "v2/characters/&user&/orders/", "", nullptr, FALSE);
+    JsonDocument document;
+    if (!document.Parse(answer)) return;
+    const int count = JsonArraySize(document.root);
+    for (int i = 0; i < count; ++i) {
+        const cJSON* element = JsonArrayItem(document.root, i);
+        charorder order;
+        order.location_id = JsonInt64(element, "location_id");
+        order.type_id = static_cast<uint32_t>(JsonInt(element, "type_id"));
+        order.is_buy = static_cast<uint32_t>(JsonFlag(element, "is_buy_order"));
+        order.volume_remain = static_cast<uint32_t>(JsonInt(element, "volume_remain"));
+        g_PersonalOrders.AddTail(order);
+    }
+    // The closing record keeps the list from being empty, so the orders are downloaded once per
+    // load; no item has type id 0, so it adds nothing to any sum.
+    g_PersonalOrders.AddTail(charorder{0, 0, 0, 0});
+}
+
+int GetPersonalOrderVolume(const CString& hub, const CString& item, int sell) {
+    const int64_t station = GetHubStationId(hub);
+    const item_entry* record = FindItemByName(item);
+    if (!record || record->type_id == 0) return 0;
+    if (g_PersonalOrders.IsEmpty()) RunDownload("Personal Orders", &DownloadPersonalOrders);
+
+    const uint32_t wantedSide = sell ? 0 : 1;
+    uint32_t sum = 0;
+    POSITION position = g_PersonalOrders.GetHeadPosition();
+    while (position) {
+        const charorder& order = g_PersonalOrders.GetNext(position);
+        if (order.type_id == record->type_id && order.is_buy == wantedSide &&
+            LocationSelected(station, order.location_id))
+            sum += order.volume_remain;
+    }
+    return static_cast<int>(sum);
+}
