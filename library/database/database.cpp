@@ -1,4 +1,5 @@
-// Lookups in the built-in game tables: items by name or id, bills and inventions by product.
+// Lookups in the built-in game tables: items by name or id, bills and inventions by product, jumps
+// by hub and system.
 #include "library/database/database.h"
 
 #include "platform/win32api.h"
@@ -53,4 +54,27 @@ const blueprint_entry* FindBlueprint(uint32_t productId) {
 const invention_entry* FindInvention(uint32_t productId) {
     return static_cast<const invention_entry*>(
         SearchTable(&productId, g_InventionTable, g_InventionCount, sizeof(invention_entry), CompareTypeId));
+}
+
+namespace {
+
+struct HubSystem {
+    int64_t station;
+    uint32_t system;
+};
+
+int CompareHubSystem(const void* key, const void* record) {
+    const HubSystem& a = *static_cast<const HubSystem*>(key);
+    const hub_jump_entry& b = *static_cast<const hub_jump_entry*>(record);
+    if (a.station != b.station_id) return a.station < b.station_id ? -1 : 1;
+    return a.system < b.system_id ? -1 : (a.system > b.system_id ? 1 : 0);
+}
+
+}  // namespace
+
+int HubJumps(int64_t hubStation, uint32_t systemId) {
+    const HubSystem key{hubStation, systemId};
+    const auto* found = static_cast<const hub_jump_entry*>(
+        SearchTable(&key, g_HubJumps, g_HubJumpCount, sizeof(hub_jump_entry), CompareHubSystem));
+    return found ? static_cast<int>(found->jumps) : -1;
 }

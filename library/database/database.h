@@ -1,4 +1,5 @@
-// The built-in game data: item types, bills of materials and invention results, compiled in as
+// The built-in game data: item types, bills of materials, invention results and the jumps from the
+// trade hubs, compiled in as
 // constant tables sorted for binary search. Nothing is loaded or written at run time, so every
 // table and lookup may be used from any thread without a lock.
 #pragma once
@@ -47,6 +48,16 @@ extern const std::size_t g_BlueprintCount;
 extern const invention_entry g_InventionTable[];
 extern const std::size_t g_InventionCount;
 
+// Every solar system of a trade hub's region with its stargate jumps from the hub station's system,
+// counted as shortest routes over the whole gate network (a route may leave the region).
+struct hub_jump_entry {
+    int64_t station_id;
+    uint32_t system_id;
+    uint32_t jumps;
+};
+extern const hub_jump_entry g_HubJumps[];  // sorted by station_id, then system_id
+extern const std::size_t g_HubJumpCount;
+
 // key -> uint32_t type id; record -> any record whose first field is its uint32_t key.
 // -1, 0 or 1, comparing unsigned.
 int CompareTypeId(const void* key, const void* record);
@@ -66,3 +77,7 @@ const item_entry* FindItemByName(const char* name);
 const item_entry* FindItemById(uint32_t typeId);
 const blueprint_entry* FindBlueprint(uint32_t productId);
 const invention_entry* FindInvention(uint32_t productId);
+
+// Stargate jumps from the hub station's system to the system, when the system lies in the hub's
+// region; -1 otherwise (another region, or a station that is no hub).
+int HubJumps(int64_t hubStation, uint32_t systemId);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -151,17 +152,21 @@ TEST(Derivation, WritesLiteralsThatKeepEveryByte) {
 }
 
 TEST(Generator, CommittedTablesAreWhatTheDataGive) {
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("quarnels-tables-" + std::to_string(std::random_device{}()) + ".cpp"))
-                                .string();
-    const std::string command = std::string("\"") + QUARNELS_DBGEN + "\" \"" + QUARNELS_SDE_DIR + "\" \"" + out + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string generated = testsupport::ReadFileText(out);
-    std::remove(out.c_str());
-    const std::string committed = testsupport::ReadFileText(QUARNELS_TABLES_SOURCE);
-    ASSERT_FALSE(generated.empty());
-    EXPECT_TRUE(generated == committed)
-        << "library/database/generated/tables.cpp is stale: build the target regenerate-database";
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("quarnels-tables-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(out);
+    const std::string command =
+        std::string("\"") + QUARNELS_DBGEN + "\" \"" + QUARNELS_SDE_DIR + "\" \"" + out.string() + "\"";
+    const int status = std::system(command.c_str());
+    std::map<std::string, std::string> generated;
+    for (const char* name : {"tables.cpp", "hub_jumps.cpp"}) generated[name] = testsupport::ReadFileText(out / name);
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(status, 0) << command;
+    for (const auto& [name, text] : generated) {
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_TRUE(text == testsupport::ReadFileText(std::string(QUARNELS_GENERATED_DIR) + "/" + name))
+            << "library/database/generated/" << name << " is stale: build the target regenerate-database";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // records of the present data that the exports depend on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -261,6 +262,50 @@ TEST(DatabaseTables, InventionLookups) {
 
     EXPECT_EQ(FindInvention(34), nullptr);
     EXPECT_EQ(FindInvention(IdOf("Raven")), nullptr);
+}
+
+TEST(DatabaseTables, HubJumpsOverTheWholeGateNetwork) {
+    for (std::size_t i = 1; i < g_HubJumpCount; ++i) {
+        const hub_jump_entry& a = g_HubJumps[i - 1];
+        const hub_jump_entry& b = g_HubJumps[i];
+        EXPECT_TRUE(a.station_id < b.station_id || (a.station_id == b.station_id && a.system_id < b.system_id)) << i;
+    }
+    // Per hub: the systems of its region and the farthest of them, by routes that may leave the
+    // region (kept inside it, Hek's farthest system would lie 16 jumps away).
+    struct Hub {
+        int64_t station;
+        uint32_t system;
+        std::size_t systems;
+        uint32_t farthest;
+    };
+    const Hub hubs[] = {{60008494, 30002187, 189, 11},   // Amarr, Domain
+                        {60003760, 30000142, 88, 15},    // Jita, The Forge
+                        {60011866, 30002659, 107, 13},   // Dodixie, Sinq Laison
+                        {60004588, 30002510, 83, 15},    // Rens, Heimatar
+                        {60005686, 30002053, 158, 13}};  // Hek, Metropolis
+    std::size_t total = 0;
+    for (const Hub& hub : hubs) {
+        std::size_t systems = 0;
+        uint32_t farthest = 0;
+        for (std::size_t i = 0; i < g_HubJumpCount; ++i) {
+            if (g_HubJumps[i].station_id != hub.station) continue;
+            ++systems;
+            farthest = std::max(farthest, g_HubJumps[i].jumps);
+            EXPECT_EQ(HubJumps(hub.station, g_HubJumps[i].system_id), static_cast<int>(g_HubJumps[i].jumps));
+        }
+        EXPECT_EQ(systems, hub.systems) << hub.station;
+        EXPECT_EQ(farthest, hub.farthest) << hub.station;
+        EXPECT_EQ(HubJumps(hub.station, hub.system), 0) << hub.station;
+        total += systems;
+    }
+    EXPECT_EQ(g_HubJumpCount, total);
+
+    EXPECT_EQ(HubJumps(60003760, 30000144), 1);   // Perimeter, next to Jita
+    EXPECT_EQ(HubJumps(60003760, 30002187), -1);  // Amarr lies in another region
+    EXPECT_EQ(HubJumps(60008494, 30000142), -1);  // and Jita does, seen from Amarr
+    EXPECT_EQ(HubJumps(60003761, 30000142), -1);  // a station that is no hub
+    EXPECT_EQ(HubJumps(0, 30000142), -1);
+    EXPECT_EQ(HubJumps(60003760, 0), -1);
 }
 
 TEST(DatabaseTables, CountsOfThePresentData) {

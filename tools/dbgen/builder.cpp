@@ -411,17 +411,6 @@ std::string Real(double value) {
     return text;
 }
 
-// A name made safe for a line comment: one '?' for each character that is not plain ASCII.
-std::string CommentText(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && c < 0xC0) continue;  // UTF-8 continuation byte
-        out += (c >= 0x20 && c < 0x7f && c != '\\') ? ch : '?';
-    }
-    return out;
-}
-
 template <typename T>
 std::string List(const std::vector<T>& values) {
     std::string out = "{";
@@ -433,6 +422,16 @@ std::string List(const std::vector<T>& values) {
 }
 
 }  // namespace
+
+std::string CommentText(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c < 0xC0) continue;  // UTF-8 continuation byte
+        out += (c >= 0x20 && c < 0x7f && c != '\\') ? ch : '?';
+    }
+    return out;
+}
 
 std::string WriteTablesSource(const Database& db) {
     std::map<uint32_t, std::size_t> indexOf;

@@ -69,6 +69,10 @@ Database BuildDatabase(const SdeInput& input);
 // The C++ source of the four tables.
 std::string WriteTablesSource(const Database& db);
 
+// A name made safe for a line comment of the generated source: one '?' for each character that is
+// not plain ASCII.
+std::string CommentText(const std::string& text);
+
 // The ordering of item names: bytes compared unsigned, only A-Z folded to lower case.
 int CompareNames(const std::string& a, const std::string& b);
 
