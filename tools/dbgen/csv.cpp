@@ -1,6 +1,8 @@
-// CSV records split as RFC 4180 has them, and tables of them under a header line.
+// CSV records split and joined as RFC 4180 has them, and tables of them under a header line.
 #include "csv.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +109,51 @@ std::size_t CsvTable::Column(const std::string& name) const {
     for (std::size_t c = 0; c < header_.size(); ++c)
         if (header_[c] == name) return c;
     throw std::runtime_error(source_ + ": no column \"" + name + "\"");
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += ',';
+        const std::string& field = fields[i];
+        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+            line += field;
+            continue;
+        }
+        line += '"';
+        for (const char c : field) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line + "\n";
+}
+
+std::string RealText(double value) {
+    // The shortest round-trip digits in scientific form, e.g. "-1.25e+02", taken apart.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string text(buffer, result.ptr);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos) return text;  // not finite
+    std::string sign, digits;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] == '-') sign = "-";
+        else if (text[i] != '.') digits += text[i];
+    }
+    const int exponent = std::atoi(text.c_str() + e + 1);
+
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0') + ".0";
+        return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    std::string mantissa = digits.substr(0, 1);
+    if (digits.size() > 1) mantissa += "." + digits.substr(1);
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return sign + mantissa + (exponent < 0 ? "e-" : "e+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
 }
 
 }  // namespace dbgen

@@ -1,5 +1,5 @@
-// Reader for comma-separated files as RFC 4180 defines them: quoted fields may hold commas, line
-// breaks and doubled quotes. Text passes through as bytes, so UTF-8 stays intact.
+// Comma-separated files as RFC 4180 defines them: quoted fields may hold commas, line breaks and
+// doubled quotes. Text passes through as bytes, so UTF-8 stays intact.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +39,14 @@ private:
     CsvRow header_;
     std::vector<CsvRow> rows_;
 };
+
+// One record as the files of data/sde are written: a field is quoted only when it holds a comma, a
+// quote or a line break (quotes doubled), and the line ends with LF.
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// A real number as the files of data/sde write it, which is Python's repr of a float: the shortest
+// digits that read back as the same double, fixed-point with at least one decimal ("470000.0",
+// "0.01") for exponents from -4 to 15, else "1e-05" or "1.5e+16".
+std::string RealText(double value);
 
 }  // namespace dbgen
