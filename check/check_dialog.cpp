@@ -28,6 +28,25 @@ Function ExportOf(HMODULE module, const char* name) {
 
 // A BSTR's bytes up to the first NUL; an empty text for a null BSTR.
 CString TextOf(BSTR value) { return value ? CString(reinterpret_cast<const char*>(value)) : CString(); }
+
+// Which application the library signs in as, and where that came from: the id given in the ini file,
+// else the one built into this build's library (none when the build has only the placeholder). No
+// token or secret is shown.
+CString ClientIdSource(const char* iniPath) {
+    char stored[256];
+    std::memset(stored, 0, sizeof(stored));
+    GetPrivateProfileStringA("Quarnel", "ClientId", "", stored, sizeof(stored), iniPath);
+    CString id(stored);
+    id.Trim();
+    CString text;
+    if (!id.IsEmpty())
+        text.Format("%s (Quarnels.ini)", id.GetString());
+    else if (*QUARNELS_BUILT_IN_CLIENT_ID)
+        text.Format("%s (built in)", QUARNELS_BUILT_IN_CLIENT_ID);
+    else
+        text = "none: run the macro SetUpQuarnels, or write ClientId=<client id> into Quarnels.ini";
+    return text;
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuarnelCheckDlg, CDialogEx)
@@ -100,6 +119,7 @@ void CQuarnelCheckDlg::OnBnClickedStart() {
             SysFreeString(text);
         }
         AddLine("Version", version);
+        AddLine("Client id", ClientIdSource(iniPath));
 
         CString user = "Function not found";
         if (auto getUser = ExportOf<int (*)(BSTR*)>(library, "GetUser")) {

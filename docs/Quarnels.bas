@@ -1,6 +1,6 @@
 Attribute VB_Name = "Quarnels"
 ' Quarnels64.dll for 64-bit Office: the library's 18 functions, a worksheet function for each
-' (named like the library's function with a "Q" in front), the macro SignIn and the macro
+' (named like the library's function with a "Q" in front), the macros SetUpQuarnels, SignIn and
 ' RefreshQuarnels.
 '
 ' Import it in the VBA editor with File > Import File, into a workbook saved as .xlsm. Remove an
@@ -11,7 +11,8 @@ Attribute VB_Name = "Quarnels"
 ' README). To name its place instead, replace "Quarnels64.dll" in the 18 Lib clauses below by its
 ' full path, for example "C:\Quarnels\Quarnels64.dll" (Edit > Replace, in the current module).
 '
-' Run SignIn once (from a button, for example) before the sheet recalculates live data.
+' Run SetUpQuarnels once and give it the client id of your application on the game's developer
+' site; then run SignIn once (from a button, for example) before the sheet recalculates live data.
 '
 ' The Q functions are not volatile: Excel calls them again only when one of their arguments
 ' changes, so F9 leaves them as they are and a workbook opened again shows the numbers it was saved
@@ -54,6 +55,11 @@ Public Declare PtrSafe Function DllGetAssets Lib "Quarnels64.dll" Alias "GetAsse
 Public Declare PtrSafe Function DllGetPersonalOrders Lib "Quarnels64.dll" Alias "GetPersonalOrders" (ByRef hubName As String, ByRef itemName As String, ByRef sell As Integer) As Long
 Public Declare PtrSafe Function DllGetTransactionAmount Lib "Quarnels64.dll" Alias "GetTransactionAmount" (ByRef itemName As String, ByRef hubName As String, ByRef days As Integer, ByRef sold As Integer) As Long
 Public Declare PtrSafe Function DllGetUser Lib "Quarnels64.dll" Alias "GetUser" (ByRef characterName As String) As Long
+
+' The library's settings file, which SetUpQuarnels writes the client id into: the user's profile
+' folder and "\AppData\Local\Quarnels.ini", the file the library reads.
+Private Declare PtrSafe Function IniRead Lib "kernel32" Alias "GetPrivateProfileStringA" (ByVal sectionName As String, ByVal keyName As String, ByVal defaultText As String, ByVal returned As String, ByVal size As Long, ByVal fileName As String) As Long
+Private Declare PtrSafe Function IniWrite Lib "kernel32" Alias "WritePrivateProfileStringA" (ByVal sectionName As String, ByVal keyName As String, ByVal value As String, ByVal fileName As String) As Long
 
 ' The library reads a flag as a 16-bit number, and its "sold" counts sales only when it is 1, while
 ' a cell's TRUE arrives as -1. So every wrapper passes 1 for anything true and 0 otherwise.
@@ -253,6 +259,30 @@ Public Function QGetUser(Optional ByVal asId As Variant = False) As Variant
     characterId = DllGetUser(characterName)
     If CBool(asId) Then QGetUser = characterId Else QGetUser = characterName
 End Function
+
+' Asks for the client id of your application on the game's developer site (the one stored already
+' is shown) and stores it where the library reads it: section Quarnel, key ClientId of Quarnels.ini
+' in your profile folder. The library takes it at its next sign-in, without a restart of Excel. The
+' stored sign-in stays as it is. Cancel, or an empty answer, changes nothing.
+Public Sub SetUpQuarnels()
+    Dim iniPath As String
+    Dim stored As String
+    Dim length As Long
+    Dim answer As String
+    iniPath = Environ$("USERPROFILE") & "\AppData\Local\Quarnels.ini"
+    stored = String$(256, vbNullChar)
+    length = IniRead("Quarnel", "ClientId", "", stored, 256, iniPath)
+    stored = Left$(stored, length)
+    answer = Trim$(InputBox("The client id of your application on https://developers.eveonline.com/ " & _
+        "(its callback URL must be http://localhost:3017/):", "Set up Quarnels", stored))
+    If Len(answer) = 0 Then Exit Sub
+    If IniWrite("Quarnel", "ClientId", answer, iniPath) = 0 Then
+        MsgBox "The client id could not be written to " & iniPath & ".", vbExclamation, "Quarnels"
+    Else
+        MsgBox "The client id " & answer & " is stored in " & iniPath & " (section Quarnel, key ClientId). " & _
+            "Run SignIn next.", vbInformation, "Quarnels"
+    End If
+End Sub
 
 ' Signs a character in (the browser opens when no stored sign-in works) and shows who it is. Give
 ' it a button and run it before the sheet recalculates live data.

@@ -68,7 +68,10 @@ QUARNELS_EXPORT int GetUser(BSTR* name) {
         // The explicit sign-in: offered even while one that just ended without a token is held.
         // The downloads that failed for want of it are tried again at once.
         if (g_OAuth.EndSignInHold()) EndEveryDownloadHold();
-        const int id = g_OAuth.GetCharacterId(&characterName);
+        // Only a character whose token can be sent is signed in: a refresh token that died since the
+        // character was learnt leaves nobody, and asking for the token offers the sign-in.
+        g_OAuth.GetAccessToken();
+        const int id = g_OAuth.HasFreshAccessToken() ? g_OAuth.GetCharacterId(&characterName) : 0;
         if (characterName.IsEmpty()) characterName = "Not Authenticated";
         if (name) {
             if (*name) SysFreeString(*name);

@@ -29,6 +29,7 @@
 #  include "posix/crt.h"
 #  include "posix/resource.h"
 #  include "posix/random.h"
+#  include "posix/hash.h"
 #  include "posix/sync.h"
 #  include "posix/winsock.h"
 #  include "posix/profile.h"

@@ -13,18 +13,43 @@
 namespace {
 // Seconds for which an access token is used without asking the sign-on service.
 const __time64_t kTokenLifetime = 900;
+
+// Tells the user that no application is named to sign in with, and how to name one.
+void TellNoClientId() {
+    CString text;
+    text.Format("Quarnels has no client id of your application, so it cannot sign you in.\n\n"
+                "Register an application at https://developers.eveonline.com/ with the callback URL "
+                "http://localhost:3017/, then run the macro SetUpQuarnels and give it the application's "
+                "client id, or write the line ClientId=<client id> into the section [Quarnel] of %s.",
+                OAuth2::GetIniPath().GetString());
+    AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK, 0);
+}
 }  // namespace
+
+bool OAuth2::HasFreshAccessToken() const {
+    // A token time in the future (the clock was set back) counts as young.
+    return !accessToken.IsEmpty() && std::time(nullptr) - tokenTime.GetTime() < kTokenLifetime;
+}
 
 CString OAuth2::GetAccessToken() {
     CString result;
-    const __time64_t now = std::time(nullptr);
-    // A token time in the future (the clock was set back) counts as young.
-    if (!accessToken.IsEmpty() && now - tokenTime.GetTime() < kTokenLifetime) result = accessToken;
+    if (HasFreshAccessToken()) result = accessToken;
 
     // Every cell of a sheet asks for a token, and one export asks twice: after a sign-in that gave
     // none, offering it again at once would open a browser tab and a window per request. A refresh
     // failed just before that sign-in, too.
     if (result.IsEmpty() && IsSignInHeld()) return accessToken;
+
+    // The application is chosen anew for each refresh and sign-in. Without one neither could
+    // succeed: nothing is sent, no browser opens, and one box says how to name it.
+    if (result.IsEmpty()) {
+        ChooseClient();
+        if (!HasClientId()) {
+            TellNoClientId();
+            signInFailedTime = CTime(std::time(nullptr));
+            return result;
+        }
+    }
 
     // A host that was loaded before anyone signed in takes the token another host stored since,
     // instead of opening the browser again.

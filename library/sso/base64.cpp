@@ -1,5 +1,5 @@
-// Base64 for the Basic credentials of the token requests, and base64url for the claims of access
-// tokens.
+// Base64 for the Basic credentials of the token requests, base64url for the sign-in's proof key and
+// for the claims of access tokens.
 #include "library/sso/oauth2.h"
 
 #include <climits>
@@ -31,6 +31,15 @@ CString Base64Encode(const void* data, uint32_t count) {
         out[written++] = '=';
     }
     text.ReleaseBuffer(written);
+    return text;
+}
+
+CString Base64UrlEncode(const void* data, uint32_t count) {
+    CString text = Base64Encode(data, count);
+    // The same groups in the URL-safe alphabet, and no padding.
+    text.Replace('+', '-');
+    text.Replace('/', '_');
+    text.Replace("=", "");
     return text;
 }
 

@@ -1,15 +1,19 @@
-// The sign-on and web API addresses, overridable only towards this machine, and the client's id and secret.
+// The sign-on and web API addresses, overridable only towards this machine, and the built-in client id
+// and secret.
 #include "library/sso/endpoints.h"
 
 #include <cstdlib>
 
 #include "platform/win32api.h"
 
+// A placeholder that no application is registered under: a build without an id of its own signs in
+// only once the user has given one at run time. A build has a secret only when it was given one.
+#define QUARNELS_PLACEHOLDER_CLIENT_ID "3f7c21d09ab84e56b0c4e8a21d5f9b07"
 #ifndef QUARNELS_CLIENT_ID
-#define QUARNELS_CLIENT_ID "3f7c21d09ab84e56b0c4e8a21d5f9b07"
+#define QUARNELS_CLIENT_ID QUARNELS_PLACEHOLDER_CLIENT_ID
 #endif
 #ifndef QUARNELS_CLIENT_SECRET
-#define QUARNELS_CLIENT_SECRET "Kq7RmV2xTb9LpW4nZc6HsY1dFg8JtE3uAo5NiQ0w"
+#define QUARNELS_CLIENT_SECRET ""
 #endif
 
 namespace {
@@ -77,4 +81,5 @@ service_endpoints ReadServiceEndpoints() {
 }
 
 const char* ClientIdSetting() { return QUARNELS_CLIENT_ID; }
+bool IsPlaceholderClientId(const CString& id) { return id == QUARNELS_PLACEHOLDER_CLIENT_ID; }
 const char* ClientSecretSetting() { return QUARNELS_CLIENT_SECRET; }

@@ -13,6 +13,9 @@ struct service_endpoints {
 // line to the debugger output (read when the sign-on object is made, once per load).
 service_endpoints ReadServiceEndpoints();
 
-// The application's OAuth2 client id and secret, chosen when the library is built.
+// The application's OAuth2 client id and secret chosen when the library is built: the placeholder id
+// and an empty secret unless the build was given its own.
 const char* ClientIdSetting();
 const char* ClientSecretSetting();
+// Whether the id is the placeholder, under which no application can sign in.
+bool IsPlaceholderClientId(const CString& id);

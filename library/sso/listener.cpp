@@ -32,6 +32,11 @@ bool ListenSocketIsGone(int error) {
 
 int OAuth2::Login() {
     StopListener();
+    // Each sign-in has secrets of its own: a browser tab of an earlier one, reloaded, must not end it.
+    if (!DrawSignInSecrets()) {
+        errorText = "Error drawing the sign-in's random values";
+        return 0;
+    }
     const int result = Listen();
     if (result) {
         const CString url = GetAuthorizeUrl();

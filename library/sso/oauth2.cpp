@@ -7,6 +7,7 @@
 #include "library/dates_and_hubs.h"
 #include "library/lifecycle_trace.h"
 #include "library/sso/endpoints.h"
+#include "library/sso/proof_key.h"
 
 namespace {
 // The browser's pages are kept word for word, the "max" for "may" and the German words included:
@@ -20,17 +21,17 @@ const char kScopes[] =
     "esi-assets.read_corporation_assets.v1";
 
 // A state value for the authorize request that nobody can guess: positive, 31 bits, from the
-// operating system's random source.
-int32_t DrawStateNonce() {
+// operating system's random source; false when that failed.
+bool DrawStateNonce(int32_t* nonce) {
     uint32_t value = 0;
     while (value == 0) {
         if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<UCHAR*>(&value), sizeof(value),
-                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-            value = static_cast<uint32_t>(std::time(nullptr)) ^ 0x5bd1e995u;
-        }
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            return false;
         value &= 0x7fffffffu;
     }
-    return static_cast<int32_t>(value);
+    *nonce = static_cast<int32_t>(value);
+    return true;
 }
 }  // namespace
 
@@ -41,14 +42,16 @@ OAuth2::OAuth2() : stopEvent(FALSE, FALSE), doneEvent(FALSE, FALSE) {
     webApiHeldSince = StartOfTimeStamps();
     // No listener has run yet: a stop before the first login must not wait for one.
     doneEvent.SetEvent();
-    stateNonce = DrawStateNonce();
 
     pageSuccess = kPageSuccess;
     pageFailed = kPageFailed;
     pageDenied = kPageDenied;
-    clientId = ClientIdSetting();
-    clientSecret = ClientSecretSetting();
-    useBasicAuth = 1;
+    builtInClientId = ClientIdSetting();
+    builtInClientSecret = ClientSecretSetting();
+    ChooseClient();
+    // Drawn anew by every sign-in, with the proof key, whose hash is not worked out while the library
+    // loads.
+    DrawStateNonce(&stateNonce);
     scope = kScopes;
     const service_endpoints endpoints = ReadServiceEndpoints();
     // The second generation of the service's endpoints: only their tokens open the web API.
@@ -69,6 +72,32 @@ CString OAuth2::ReadStoredRefreshToken() {
     std::memset(stored, 0, sizeof(stored));
     GetPrivateProfileStringA("Quarnel", "RefreshKey", "", stored, sizeof(stored), GetIniPath());
     return CString(stored);
+}
+
+void OAuth2::ChooseClient() {
+    const CString stored = ReadStoredClientId();
+    clientId = stored.IsEmpty() ? builtInClientId : stored;
+    // A secret is never read from the ini file: another application's id signs in without one.
+    clientSecret = clientId == builtInClientId ? builtInClientSecret : CString();
+    useBasicAuth = clientSecret.IsEmpty() ? 0 : 1;
+}
+
+bool OAuth2::HasClientId() const { return !clientId.IsEmpty() && !IsPlaceholderClientId(clientId); }
+
+CString OAuth2::ReadStoredClientId() {
+    char stored[256];
+    std::memset(stored, 0, sizeof(stored));
+    GetPrivateProfileStringA("Quarnel", "ClientId", "", stored, sizeof(stored), GetIniPath());
+    CString id(stored);
+    id.Trim();
+    return id;
+}
+
+bool OAuth2::DrawSignInSecrets() {
+    codeVerifier.Empty();
+    codeChallenge.Empty();
+    if (!DrawStateNonce(&stateNonce)) return false;
+    return !UsesProofKey() || (MakeCodeVerifier(&codeVerifier) && MakeCodeChallenge(codeVerifier, &codeChallenge));
 }
 
 OAuth2::~OAuth2() {

@@ -28,8 +28,12 @@ public:
     OAuth2(const OAuth2&) = delete;
     OAuth2& operator=(const OAuth2&) = delete;
 
-    // Loopback listener.
+    // Loopback listener. Login starts a browser sign-in: new secrets for it (the state, and the code
+    // verifier of a client without a secret), the listener and the browser.
     int Login();
+    // The state and, for a client without a secret, the code verifier of a new sign-in; false when the
+    // system's random source failed.
+    bool DrawSignInSecrets();
     void StopListener();
     virtual int Listen();
     static UINT ListenThread(LPVOID param);
@@ -69,11 +73,24 @@ public:
                    FailureBox failureBox, CString* answerHeaders = nullptr);
     static void SplitUrl(const CString& url, int* isHttps, CString* server, int* serverPort, CString* object);
 
+    // Which application signs in: the client id stored in the ini file (key ClientId), else the one
+    // built in. The built-in secret belongs to the built-in id alone; without a secret the sign-in is a
+    // desktop program's, with a proof key and the client id in the token requests' bodies. Chosen when
+    // a sign-in or a refresh starts, so that an id given meanwhile needs no new load of the library.
+    void ChooseClient();
+    // Whether a client id other than the placeholder is chosen: without one nobody can sign in.
+    bool HasClientId() const;
+    static CString ReadStoredClientId();
+    // Whether a proof key goes with the sign-in: the client signs in without a secret.
+    bool UsesProofKey() const { return clientSecret.IsEmpty(); }
+
     // Access token lifecycle. After a sign-in that ended without a token (aborted, refused, no
     // browser, the host closing) GetAccessToken asks for none for a while: no refresh, no sign-in,
     // no warning; it answers with the token as it stands. EndSignInHold ends that at once (the
     // explicit sign-in) and says whether a hold was on.
     CString GetAccessToken();
+    // Whether the access token held is one to send: not empty, and younger than its lifetime.
+    bool HasFreshAccessToken() const;
     bool IsSignInHeld() const;
     bool EndSignInHold();
     // Takes the refresh token stored in the ini file when it is another than the one held, and then
@@ -106,6 +123,12 @@ public:
 
     CString clientId;
     CString clientSecret;
+    // The application given when the library was built (clientId and clientSecret are chosen from it).
+    CString builtInClientId;
+    CString builtInClientSecret;
+    // The proof key of the running sign-in and its challenge (empty for a client with a secret).
+    CString codeVerifier;
+    CString codeChallenge;
     CString scope;
     CString authorizeUrl;
     CString tokenUrl;
@@ -169,6 +192,8 @@ bool FindAnswerHeader(const CString& headers, const char* name, CString* value);
 
 // Base64 of RFC 4648 with "=" padding and no line breaks.
 CString Base64Encode(const void* data, uint32_t count);
+// Base64url of RFC 4648, section 5, without padding.
+CString Base64UrlEncode(const void* data, uint32_t count);
 // The bytes of base64url text (RFC 4648, section 5; "=" padding optional); FALSE for text that is
 // not such.
 BOOL Base64UrlDecode(const CString& text, CString* bytes);

@@ -6,8 +6,8 @@
 #include "library/text_compare.h"
 
 namespace {
-// Kept word for word, like the pages of the sign-on object: callers that read it depend on it.
-const char kPageMismatch[] = "<html><body>Request does not match authentication request</body></html>";
+// Why a request that is not the running sign-in's answer fails; kept word for word, callers read it.
+const char kMismatch[] = "Request does not match authentication request";
 
 // The text with the characters that HTML gives a meaning written as entities, so that a server's
 // reason phrase or a network message shows as text on the page.
@@ -37,8 +37,9 @@ void OAuth2::OnRedirect(const FieldList& fields) {
         else if (SameTextNoCase(field.name, "state"))
             stateText = field.value;
     }
-    // Not the answer to this sign-in: keep waiting for the right one. The state is compared as a
-    // number, as it always was ("0123" and "123abc" match 123); callers depend on that reading.
+    // Not the answer to this sign-in (a tab of an earlier one reloaded, say): its page says it failed,
+    // and the listener keeps waiting for the right one. The state is compared as a number, as it
+    // always was ("0123" and "123abc" match 123); callers depend on that reading.
     if (code.IsEmpty() || std::atoi(stateText) != stateNonce) return;
 
     const char* user = useBasicAuth ? static_cast<LPCSTR>(clientId) : nullptr;
@@ -62,6 +63,13 @@ void OAuth2::OnRedirect(const FieldList& fields) {
     accessToken = GetTokenValue(tokens, "access_token");
     refreshToken = GetTokenValue(tokens, "refresh_token");
     if (!refreshToken.IsEmpty()) WritePrivateProfileStringA("Quarnel", "RefreshKey", refreshToken, GetIniPath());
+    // The browser may have signed in another character than the one learnt before (the old sign-in
+    // had died): it is learnt again from the new token, so that no request names one character with
+    // another's token.
+    if (!accessToken.IsEmpty()) {
+        characterId = 0;
+        characterName.Empty();
+    }
     // The state is what the other threads poll: it is written after the tokens it announces.
     if (accessToken.IsEmpty() || refreshToken.IsEmpty()) {
         state = kNoTokens;
@@ -76,7 +84,9 @@ void OAuth2::OnRedirect(const FieldList& fields) {
 void OAuth2::SendAnswer(SOCKET client) {
     CString page;
     switch (state) {
-    case kListening: page = kPageMismatch; break;
+    case kListening:
+        if (pageFailed) page.Format(pageFailed, kMismatch);
+        break;
     case kSignedIn: page = pageSuccess; break;
     case kNoTokens: page = pageDenied; break;
     case kFailed:

@@ -19,6 +19,8 @@ CString OAuth2::GetAuthorizeUrl() {
                clientId.GetString(), UrlEncode(GetRedirectUri()).GetString(), stateNonce);
     // The service expects the scopes blank-separated, as they are.
     if (!scope.IsEmpty()) url.AppendFormat("&scope=%s", scope.GetString());
+    // A desktop program's sign-in: the hash of its code verifier, which only the code exchange shows.
+    if (UsesProofKey()) url.AppendFormat("&code_challenge=%s&code_challenge_method=S256", codeChallenge.GetString());
     return url;
 }
 
@@ -30,7 +32,8 @@ CString OAuth2::GetRedirectUri() {
 }
 
 namespace {
-// The client credentials go in the body only for a service that takes no Basic authorization.
+// The client goes in the body when it is not named by Basic credentials: a desktop program's sign-in
+// names only its id there; a secret, where one is used without Basic credentials, follows it.
 void AppendClientParts(CString& body, const OAuth2& client) {
     if (client.useBasicAuth != 0) return;
     body.AppendFormat("&client_id=%s", OAuth2::UrlEncode(client.clientId).GetString());
@@ -45,6 +48,8 @@ CString OAuth2::GetTokenBody(const CString& code) {
     CString body;
     body.Format("grant_type=authorization_code&code=%s", UrlEncode(code).GetString());
     AppendClientParts(body, *this);
+    // The verifier proves that this program asked for the code.
+    if (useBasicAuth == 0 && UsesProofKey()) body.AppendFormat("&code_verifier=%s", UrlEncode(codeVerifier).GetString());
     return body;
 }
 

@@ -69,7 +69,20 @@ RunResult RunProgram(const std::string& program, const std::map<std::string, std
 
 class CheckProgram : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(home_.empty()); }
+    void SetUp() override {
+        ASSERT_FALSE(home_.empty());
+        // The application: the build's own, else an id given in the ini file as a user gives it.
+        const std::string configured = QUARNELS_CONFIGURED_CLIENT_ID;
+        if (configured.empty()) {
+            mkdir((home_ + "/.local").c_str(), 0700);
+            mkdir((home_ + "/.local/share").c_str(), 0700);
+            std::ofstream(home_ + "/.local/share/Quarnels.ini") << "[Quarnel]\r\nClientId=" << kGivenId << "\r\n";
+        }
+        clientLine_ = "Client id ... " + (configured.empty() ? std::string(kGivenId) + " (Quarnels.ini)"
+                                                             : configured + " (built in)");
+        signedIn_ = {"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7", clientLine_, "GetUser ... Fake Pilot"};
+    }
+    static constexpr char kGivenId[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
     std::map<std::string, std::string> Settings(const std::string& browser) const {
         return {{"HOME", home_},
@@ -89,22 +102,44 @@ protected:
     const testsupport::TempFolder homeFolder_{"quarnels-check"};
     const std::string home_ = homeFolder_.Path();
     fakes::FakeSignOn signOn_;
+    std::string clientLine_;
+    std::vector<std::string> signedIn_;
 };
-
-const std::vector<std::string> kSignedIn = {"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7",
-                                            "GetUser ... Fake Pilot"};
 
 TEST_F(CheckProgram, ACompleteRunListsTheThreeLinesAndStoresTheNewRefreshToken) {
     const RunResult run = Run(QUARNELS_CHECK_PROGRAM, QUARNELS_FAKE_BROWSER);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, kSignedIn);
+    EXPECT_EQ(run.lines, signedIn_);
     EXPECT_NE(Ini().find("RefreshKey=fake-refresh-2"), std::string::npos) << Ini();
+    // The tokens stay the library's.
+    for (const std::string& line : run.lines) EXPECT_EQ(line.find("fake-"), std::string::npos) << line;
+}
+
+TEST_F(CheckProgram, WithoutAnyClientIdNothingIsSentAndOneBoxSaysHowToGiveIt) {
+    if (std::string(QUARNELS_CONFIGURED_CLIENT_ID) != "") GTEST_SKIP() << "this build has an application of its own";
+    std::ofstream(home_ + "/.local/share/Quarnels.ini") << "[Quarnel]\r\nClientId=\r\n";
+    const RunResult run = Run(QUARNELS_CHECK_PROGRAM, QUARNELS_FAKE_BROWSER);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{
+                  "Load Quarnels64.dll ... OK", "Version ... 1,0,0,7",
+                  "Client id ... none: run the macro SetUpQuarnels, or write ClientId=<client id> into Quarnels.ini",
+                  "GetUser ... Not Authenticated"}));
+    EXPECT_EQ(signOn_.RequestCount(), 0u);
+    // One box, which names the macro and the file; no sign-in window, no other box.
+    const std::string box = "Quarnels has no client id of your application";
+    const size_t first = run.errors.find(box);
+    EXPECT_NE(first, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(box, first + 1), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("SetUpQuarnels"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("AppData\\Local\\Quarnels.ini"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Authentication"), std::string::npos) << run.errors;
 }
 
 TEST_F(CheckProgram, EveryRunClearsTheStoredTokenAndSignsInAnew) {
-    ASSERT_EQ(Run(QUARNELS_CHECK_PROGRAM, QUARNELS_FAKE_BROWSER).lines, kSignedIn);
+    ASSERT_EQ(Run(QUARNELS_CHECK_PROGRAM, QUARNELS_FAKE_BROWSER).lines, signedIn_);
     const RunResult second = Run(QUARNELS_CHECK_PROGRAM, QUARNELS_FAKE_BROWSER);
-    EXPECT_EQ(second.lines, kSignedIn);
+    EXPECT_EQ(second.lines, signedIn_);
     // Two browser sign-ins and no refresh: the stored token was cleared before each load.
     int codeExchanges = 0, refreshes = 0;
     for (const fakes::HttpRequest& request : signOn_.RequestsTo("/v2/oauth/token")) {
@@ -146,7 +181,7 @@ TEST_F(CheckProgram, ASignInThatNobodyCompletesSaysHowLongItWaitsAndEndsWithNotA
     settings["QUARNELS_CHECK_SIGNIN_SECONDS"] = "1";
     const RunResult run = RunProgram(QUARNELS_CHECK_PROGRAM, settings, home_ + "/stdout.txt");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7",
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7", clientLine_,
                                                    "GetUser ... Not Authenticated"}));
     EXPECT_EQ(signOn_.RequestsTo("/v2/oauth/token").size(), 0u);
     // Nothing else tells the person at the terminal that the program waits for them.

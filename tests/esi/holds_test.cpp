@@ -2,6 +2,7 @@
 // sign-in that ended without a token, so that a sheet's cells do not turn one failure into a request,
 // a box or a browser tab each.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -306,7 +307,8 @@ TEST_F(HoldsTest, ASignInThatGaveNoTokenIsOfferedOnceUntilGetUserAsksForIt) {
     signOn.SetTokenAnswer(400, "{\"error\":\"invalid_grant\"}");
     // The user's browser: whenever a sign-in window opens, it comes back to the listener with the
     // service's code and the sign-in's state.
-    SignInWatch browser([](unsigned) {
+    SignInWatch browser([&signOn](unsigned) {
+        signOn.SetChallenge(ssotest::Str(g_OAuth.codeChallenge));
         ssotest::VisitLoopback(g_OAuth.port, "/?code=fake-code&state=" + std::to_string(g_OAuth.stateNonce));
     });
 
@@ -347,6 +349,59 @@ TEST_F(HoldsTest, ASignInThatGaveNoTokenIsOfferedOnceUntilGetUserAsksForIt) {
     EXPECT_EQ(GetProductionAmount("Tritanium"), 3);
     EXPECT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(BoxTexts().size(), 6u);
+}
+
+// A refresh token dies (the application revoked, the password changed) while a character is known:
+// GetUser answers only a character whose token can be sent, and a browser sign-in as another
+// character makes every request name that one.
+TEST_F(HoldsTest, TheSignedInCharacterIsAlwaysTheOneWhoseTokensAreHeld) {
+    fakes::FakeSignOn signOn;
+    g_OAuth.authorizeUrl = signOn.AuthorizeUrl().c_str();
+    g_OAuth.tokenUrl = signOn.TokenUrl().c_str();
+    std::atomic<bool> comesBack{true};
+    SignInWatch browser([&](unsigned dialog) {
+        if (!comesBack) {
+            QpObserverPress(dialog, IDCANCEL);
+            return;
+        }
+        signOn.SetChallenge(ssotest::Str(g_OAuth.codeChallenge));
+        ssotest::VisitLoopback(g_OAuth.port, "/?code=fake-code&state=" + std::to_string(g_OAuth.stateNonce));
+    });
+    const auto getUser = [](std::string* name) {
+        BSTR text = nullptr;
+        const int id = GetUser(&text);
+        *name = text ? reinterpret_cast<const char*>(text) : "";
+        SysFreeString(text);
+        return id;
+    };
+    std::string name;
+
+    // A fresh token: the character learnt, and nobody asked.
+    EXPECT_EQ(getUser(&name), esitest::kCharacter);
+    EXPECT_EQ(name, "Fake Pilot");
+    EXPECT_EQ(signOn.RequestCount(), 0u);
+
+    // The token has aged and the service refuses the refresh: the sign-in opens, and the browser
+    // comes back with another character.
+    g_OAuth.tokenTime = CTime(time(nullptr) - 900);
+    g_OAuth.refreshToken = "revoked";
+    signOn.SetTokenAnswer(200, fakes::FakeSignOn::TokenAnswer(fakes::FakeSignOn::Jwt(90000002, "Other Pilot"), "new"));
+    EXPECT_EQ(getUser(&name), 90000002);
+    EXPECT_EQ(name, "Other Pilot");
+    EXPECT_EQ(browser.Seen(), 1);
+    const std::string otherJobs = "/v1/characters/90000002/industry/jobs/";
+    api.Set(otherJobs, 200, "[]");
+    EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
+    EXPECT_EQ(CountTarget(otherJobs), 1u);
+    EXPECT_EQ(api.RequestCount(), 1u);
+
+    // Dead once more, and this time the sign-in is aborted: nobody is signed in.
+    g_OAuth.tokenTime = CTime(time(nullptr) - 900);
+    g_OAuth.refreshToken = "revoked";
+    comesBack = false;
+    EXPECT_EQ(getUser(&name), 0);
+    EXPECT_EQ(name, "Not Authenticated");
+    EXPECT_EQ(browser.Seen(), 2);
 }
 
 }  // namespace

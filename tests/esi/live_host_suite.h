@@ -10,6 +10,7 @@
 #include "tests/support/host_library.h"
 #include "tests/support/host_user.h"
 #include "tests/support/sign_in_aborter.h"
+#include "tests/support/test_client.h"
 
 namespace livetest {
 
@@ -27,6 +28,7 @@ protected:
         api_ = new fakes::FakeWebApi;
         user_ = new testsupport::HostUser(signOn_->BaseUrl(), api_->BaseUrl());
         ASSERT_FALSE(user_->Home().empty());
+        testsupport::GiveClientIdForSignIns(QUARNELS_CONFIGURED_CLIENT_ID);
         // A user who signed in before: the library refreshes the stored token before its first request.
         ASSERT_TRUE(WritePrivateProfileStringA("Quarnel", "RefreshKey", "fake-refresh", LibraryIniPath().c_str()));
         aborter_ = new SignInAborter;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/win32api.h"
+
 namespace fakes {
 
 namespace {
@@ -74,6 +76,22 @@ std::map<std::string, std::string> FormOf(const std::string& body) {
     return QueryOf("?" + spaced);
 }
 
+std::string S256Challenge(const std::string& verifier) {
+    // The system's hash: Windows' own under Wine, OpenSSL's on Linux (its digests are checked against
+    // published vectors by the platform's tests).
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    UCHAR digest[32] = {};
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return "";
+    const NTSTATUS hashed = BCryptHash(algorithm, nullptr, 0, reinterpret_cast<UCHAR*>(const_cast<char*>(verifier.data())),
+                                       ULONG(verifier.size()), digest, sizeof(digest));
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (!BCRYPT_SUCCESS(hashed)) return "";
+    std::string text = Base64(std::string(reinterpret_cast<const char*>(digest), sizeof(digest)));
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
 std::string Base64(const std::string& bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -131,6 +149,12 @@ void FakeSignOn::SetClient(const std::string& id, const std::string& secret) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_clientId = id;
     m_clientSecret = secret;
+}
+
+void FakeSignOn::SetChallenge(const std::string& challenge) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_challenge = challenge;
+    m_challengeMethod = "S256";
 }
 
 void FakeSignOn::SetAuthorizeCode(const std::string& code) {
@@ -203,6 +227,9 @@ HttpResponse FakeSignOn::Authorize(const HttpRequest& request) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string redirect = query["redirect_uri"];
     if (redirect.empty() || query["response_type"] != "code") return Json(400, "{\"error\":\"invalid_request\"}");
+    // The code handed out belongs to this challenge (none for a client with a secret).
+    m_challenge = query["code_challenge"];
+    m_challengeMethod = query["code_challenge_method"];
     std::string answer = m_query;
     if (answer.empty()) answer = "code=" + m_code + "&state=" + (m_state.empty() ? query["state"] : m_state);
     return HttpResponse::Redirect(302, redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + answer);
@@ -217,23 +244,34 @@ HttpResponse FakeSignOn::Token(const HttpRequest& request) {
     std::map<std::string, std::string> form = FormOf(request.body);
     std::lock_guard<std::mutex> lock(m_mutex);
 
-    std::string basic = Credentials(request, "Basic");
-    std::string presented;
-    if (!basic.empty())
-        presented = basic;
-    else if (form.count("client_id"))
-        presented = Base64(form["client_id"] + ":" + form["client_secret"]);
-    const bool anyClient = m_clientId.empty() && m_clientSecret.empty();
-    if (request.method != "POST" || presented.empty() ||
-        (!anyClient && presented != Base64(m_clientId + ":" + m_clientSecret)))
-        return Json(401, "{\"error\":\"invalid_client\"}");
-
     const std::string grant = form["grant_type"];
     bool granted = false;
     if (grant == "authorization_code")
         granted = !form["code"].empty() && form["code"] == m_expectedCode;
     else if (grant == "refresh_token")
         granted = !form["refresh_token"].empty() && form["refresh_token"] == m_expectedRefresh;
+
+    // A client with a secret names itself by Basic credentials (or, when it sends none, by its id and
+    // secret in the body); a desktop program by its id alone, and proves with the code verifier that
+    // it asked for the code. The service documents no mix of the two.
+    const std::string basic = Credentials(request, "Basic");
+    const bool withVerifier = form.count("code_verifier") > 0;
+    const bool anyClient = m_clientId.empty() && m_clientSecret.empty();
+    if (request.method != "POST") return Json(401, "{\"error\":\"invalid_client\"}");
+    if (!basic.empty() || form.count("client_secret")) {
+        const std::string presented =
+            !basic.empty() ? basic : Base64(form["client_id"] + ":" + form["client_secret"]);
+        if (withVerifier) return Json(400, "{\"error\":\"invalid_request\"}");
+        if (!anyClient && (m_clientSecret.empty() || presented != Base64(m_clientId + ":" + m_clientSecret)))
+            return Json(401, "{\"error\":\"invalid_client\"}");
+    } else {
+        const std::string id = form["client_id"];
+        if (id.empty() || !m_clientSecret.empty() || (!m_clientId.empty() && id != m_clientId))
+            return Json(401, "{\"error\":\"invalid_client\"}");
+        if (grant == "authorization_code" &&
+            (m_challenge.empty() || m_challengeMethod != "S256" || S256Challenge(form["code_verifier"]) != m_challenge))
+            return Json(400, "{\"error\":\"invalid_grant\",\"error_description\":\"code verifier\"}");
+    }
     if (!granted) return Json(400, "{\"error\":\"invalid_grant\"}");
 
     if (m_customToken) return Json(m_tokenStatus, m_tokenBody);

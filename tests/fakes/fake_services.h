@@ -4,11 +4,13 @@
 // - GET /v2/oauth/authorize answers 302 to the request's redirect_uri with "?code=<code>&state=<state>"
 //   (the state sent, unless a test sets another one, or the whole query set by the test);
 // - POST /v2/oauth/token takes its parameters only as an application/x-www-form-urlencoded body and
-//   refuses any in the query (400), as the real service does. The client's credentials come as Basic
-//   authorization (or, when there is none, as client_id and client_secret in the body); the grant is
-//   authorization_code with the expected code, or refresh_token with the expected refresh token. A
-//   wrong client gets 401, a wrong grant 400; a good one the configured answer (by default 200 with
-//   the access token, the token type, the lifetime and a new refresh token);
+//   refuses any in the query (400), as the real service does. A client with a secret comes with Basic
+//   authorization (or, when there is none, with client_id and client_secret in the body); a desktop
+//   program (a client set without a secret) with its client_id alone and, for a code, the
+//   code_verifier whose S256 challenge came with the authorize request; a mix of the two is refused.
+//   The grant is authorization_code with the expected code, or refresh_token with the expected refresh
+//   token. A wrong client gets 401, a wrong grant or verifier 400; a good one the configured answer (by
+//   default 200 with the access token, the token type, the lifetime and a new refresh token);
 // - GET /oauth/verify checks "Authorization: Bearer <token>" against the accepted access token and
 //   answers {"CharacterID":<id>,"CharacterName":"<name>"}, or the configured answer; 401 otherwise.
 // The access token is opaque unless a test sets a JSON Web Token (Jwt()), as the service issues now.
@@ -35,6 +37,8 @@ std::map<std::string, std::string> QueryOf(const std::string& target);
 // The fields of an application/x-www-form-urlencoded body ("+" stands for a blank).
 std::map<std::string, std::string> FormOf(const std::string& body);
 std::string Base64(const std::string& bytes);
+// The S256 challenge of a code verifier: base64url without padding of its SHA-256.
+std::string S256Challenge(const std::string& verifier);
 
 class FakeSignOn {
 public:
@@ -57,8 +61,8 @@ public:
     std::string TokenUrl() const { return BaseUrl() + "/v2/oauth/token"; }
     std::string VerifyUrl() const { return BaseUrl() + "/oauth/verify"; }
 
-    // The client that may ask for tokens. Until one is set, any client credentials are taken, but
-    // some must come.
+    // The client that may ask for tokens: with a secret, or a desktop program when the secret is empty.
+    // Until one is set, any client is taken, but one must be named.
     void SetClient(const std::string& id, const std::string& secret);
 
     // Authorize: the code the redirect carries; a state to send instead of the one asked with (empty:
@@ -66,6 +70,8 @@ public:
     void SetAuthorizeCode(const std::string& code);
     void SetAuthorizeState(const std::string& state);
     void SetAuthorizeQuery(const std::string& query);
+    // The challenge of the code, for a code exchange that no authorize request came before.
+    void SetChallenge(const std::string& challenge);
 
     // Token: the code and refresh token that are accepted (defaults "fake-code" and "fake-refresh").
     void SetExpectedCode(const std::string& code);
@@ -96,6 +102,8 @@ private:
     std::string m_code = "fake-code";
     std::string m_state;
     std::string m_query;
+    std::string m_challenge;
+    std::string m_challengeMethod;
     std::string m_expectedCode = "fake-code";
     std::string m_expectedRefresh = "fake-refresh";
     bool m_customToken = false;

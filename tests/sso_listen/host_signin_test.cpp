@@ -12,6 +12,7 @@
 #include "tests/sso_listen/dialog_runner.h"
 #include "tests/support/file_text.h"
 #include "tests/support/library_ini_path.h"
+#include "tests/support/test_client.h"
 
 using namespace listen_test;
 using testsupport::ScopedEnv;
@@ -26,6 +27,10 @@ protected:
     void SetUp() override {
         m_ssoEnv.reset(new ScopedEnv("QUARNELS_SSO_URL", m_sso.BaseUrl()));
         m_logEnv.reset(new ScopedEnv("FAKE_BROWSER_LOG", m_home.File("browser.log")));
+        // The build's own application with its secret, else a desktop program's id given in the ini
+        // file; the fake takes no other client.
+        m_client = testsupport::GiveClientIdForSignIns(QUARNELS_CONFIGURED_CLIENT_ID);
+        m_sso.SetClient(m_client, QUARNELS_CONFIGURED_CLIENT_SECRET);
     }
     void TearDown() override {
         if (m_module) FreeLibrary(m_module);
@@ -52,6 +57,7 @@ protected:
     }
 
     TempHome m_home;
+    std::string m_client;
     fakes::FakeSignOn m_sso;
     std::unique_ptr<ScopedEnv> m_ssoEnv;
     std::unique_ptr<ScopedEnv> m_logEnv;
@@ -61,10 +67,6 @@ protected:
 
 TEST_F(HostSignIn, BrowserSignInNamesTheCharacterFromItsTokenAndStoresTheRefreshToken) {
     ScopedEnv browser("BROWSER", QUARNELS_FAKE_BROWSER);
-    // A build configured with an application of its own signs in as that one; the fake then takes
-    // no other.
-    const std::string ownClient = QUARNELS_CONFIGURED_CLIENT_ID;
-    if (!ownClient.empty()) m_sso.SetClient(ownClient, QUARNELS_CONFIGURED_CLIENT_SECRET);
     // The service's tokens name the character; the verify endpoint would name another one.
     m_sso.SetCharacter(1, "Not Asked");
     m_sso.SetTokenAnswer(200, fakes::FakeSignOn::TokenAnswer(fakes::FakeSignOn::Jwt(2112345678, "Ana Tester"),
@@ -84,11 +86,13 @@ TEST_F(HostSignIn, BrowserSignInNamesTheCharacterFromItsTokenAndStoresTheRefresh
     EXPECT_EQ(qp::observer::Caption(1), "Authentication");
     EXPECT_EQ(qp::observer::Record(1).result, 0);
     EXPECT_FALSE(Listening());
+    // The fake gave the token only to that client, and to a desktop program only for the verifier
+    // of the challenge that came with the authorize request.
     const auto authorize = m_sso.RequestsTo("/v2/oauth/authorize");
     ASSERT_EQ(authorize.size(), 1u);
-    if (!ownClient.empty()) {
-        EXPECT_EQ(fakes::QueryOf(authorize[0].target)["client_id"], ownClient);
-    }
+    EXPECT_EQ(fakes::QueryOf(authorize[0].target)["client_id"], m_client);
+    const bool withSecret = std::string(QUARNELS_CONFIGURED_CLIENT_SECRET) != "";
+    EXPECT_EQ(fakes::QueryOf(authorize[0].target).count("code_challenge"), withSecret ? 0u : 1u);
     EXPECT_EQ(m_sso.RequestsTo("/v2/oauth/token").size(), 1u);
     EXPECT_EQ(m_sso.RequestsTo("/oauth/verify").size(), 0u);
     EXPECT_NE(testsupport::ReadFileText(m_home.File("browser.log")).find(kPageSuccess), std::string::npos);

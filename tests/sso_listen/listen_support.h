@@ -189,7 +189,8 @@ inline std::string Answer(const std::string& page) {
     return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
 }
 
-const char kPageMismatch[] = "<html><body>Request does not match authentication request</body></html>";
+const char kPageMismatch[] =
+    "<html><body>Fehlgeschlagen: Request does not match authentication request</body></html>";
 const char kPageSuccess[] = "<html><body><h1>Success</h1>You max close this window now</body></html>";
 
 }  // namespace listen_test

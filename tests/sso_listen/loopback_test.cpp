@@ -36,7 +36,11 @@ protected:
         m_browserEnv.reset(new ScopedEnv("BROWSER", QUARNELS_FAKE_BROWSER));
         m_logEnv.reset(new ScopedEnv("FAKE_BROWSER_LOG", m_home.File("browser.log")));
         m_oauth.reset(new OAuth2);
+        // What a sign-in would have drawn, for the tests that listen without one (a whole sign-in
+        // draws its own): the state, and the proof key of RFC 7636's example with its challenge.
         m_oauth->stateNonce = 4242;
+        m_oauth->codeVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+        m_sso->SetChallenge("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
     }
     void TearDown() override {
         m_oauth.reset();  // stops a listener that still runs
@@ -300,12 +304,14 @@ TEST_F(LoopbackTest, DialogSignsInThroughTheBrowserAndClosesItself) {
     EXPECT_EQ(m_oauth->listenSocket, INVALID_SOCKET);
     EXPECT_FALSE(Listening());
 
-    // The browser went to the authorize page with the nonce and on to the listener.
+    // The browser went to the authorize page with the state the sign-in drew and on to the listener.
+    const std::string drawn = std::to_string(m_oauth->stateNonce);
+    EXPECT_NE(drawn, "4242");
     const auto authorize = m_sso->RequestsTo("/v2/oauth/authorize");
     ASSERT_EQ(authorize.size(), 1u);
-    EXPECT_EQ(fakes::QueryOf(authorize[0].target)["state"], "4242");
+    EXPECT_EQ(fakes::QueryOf(authorize[0].target)["state"], drawn);
     const std::string log = BrowserLog();
-    EXPECT_NE(log.find("GET http://localhost:3017/?code=fake-code&state=4242\n200\n" + std::string(kPageSuccess)),
+    EXPECT_NE(log.find("GET http://localhost:3017/?code=fake-code&state=" + drawn + "\n200\n" + std::string(kPageSuccess)),
               std::string::npos)
         << log;
 
@@ -317,7 +323,8 @@ TEST_F(LoopbackTest, DialogSignsInThroughTheBrowserAndClosesItself) {
 }
 
 TEST_F(LoopbackTest, DialogStaysOpenForARedirectThatDoesNotMatch) {
-    m_sso->SetAuthorizeState("4243");
+    // The tab of an earlier sign-in, reloaded: its state was that sign-in's.
+    m_sso->SetAuthorizeState("4242");
     qp::observer::ScopedObserver observer;
     DlgAccessToken dialog(m_oauth.get());
     ModalRun run([&dialog] { return dialog.DoModal(); });
@@ -331,7 +338,7 @@ TEST_F(LoopbackTest, DialogStaysOpenForARedirectThatDoesNotMatch) {
     EXPECT_EQ(m_sso->RequestsTo("/v2/oauth/token").size(), 0u);
 
     // The right redirect still completes the sign-in.
-    EXPECT_EQ(Get("/?state=4242&code=fake-code"), Answer(kPageSuccess));
+    EXPECT_EQ(Get("/?state=" + std::to_string(m_oauth->stateNonce) + "&code=fake-code"), Answer(kPageSuccess));
     EXPECT_EQ(run.Result(), 0);
     EXPECT_EQ(m_oauth->state, OAuth2::kSignedIn);
 }

@@ -80,7 +80,13 @@ protected:
         m_oauth.reset(new OAuth2);
         m_oauth->stateNonce = 123;
         m_oauth->state = OAuth2::kListening;
+        // A sign-in of a desktop program (the build has no secret) proves its code with this key:
+        // the example of RFC 7636, whose challenge the fake then expects.
+        m_oauth->codeVerifier = kVerifier;
+        m_sso->SetChallenge(kChallenge);
     }
+    static constexpr char kVerifier[] = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+    static constexpr char kChallenge[] = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
     void TearDown() override {
         m_oauth.reset();
         m_ssoEnv.reset();
@@ -156,8 +162,9 @@ TEST_F(RedirectTest, StateMustReadAsTheNonceAndACodeMustCome) {
 }
 
 TEST_F(RedirectTest, BothTokensSignInAndStoreTheRefreshToken) {
-    m_sso->SetClient(m_oauth->clientId.GetString(), m_oauth->clientSecret.GetString());
     const __time64_t before = _time64(nullptr);
+    m_oauth->characterId = 90000001;  // another character's sign-in that has died
+    m_oauth->characterName = "Earlier Pilot";
     Redirect({{"code", "fake-code"}, {"state", "123"}});
     EXPECT_EQ(m_oauth->state, OAuth2::kSignedIn);
     EXPECT_EQ(m_oauth->accessToken, CString("fake-access"));
@@ -165,22 +172,41 @@ TEST_F(RedirectTest, BothTokensSignInAndStoreTheRefreshToken) {
     EXPECT_EQ(StoredRefreshToken(), "fake-refresh-2");
     EXPECT_GE(m_oauth->tokenTime.GetTime(), before);
     EXPECT_EQ(m_oauth->signInTime.GetTime(), m_oauth->tokenTime.GetTime());
-    EXPECT_EQ(m_oauth->characterId, 0);  // learnt later, by verifying the token
-
-    // The client went as Basic credentials, not in the URL.
-    const auto request = m_sso->RequestsTo("/v2/oauth/token").at(0);
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.Header("Authorization"),
-              "Basic " + fakes::Base64(std::string(m_oauth->clientId.GetString()) + ":" + m_oauth->clientSecret.GetString()));
+    // The browser may have signed in someone else: the character is learnt again from the new token.
+    EXPECT_EQ(m_oauth->characterId, 0);
+    EXPECT_TRUE(m_oauth->characterName.IsEmpty());
 }
 
-TEST_F(RedirectTest, WithoutBasicAuthTheClientGoesInTheBody) {
-    m_oauth->useBasicAuth = 0;
+TEST_F(RedirectTest, ADesktopProgramProvesItsCodeAndAClientWithASecretSendsBasicCredentials) {
+    // Without a secret: the client id and the code verifier in the body, no Authorization header.
+    m_oauth->builtInClientId = "own-app";
+    m_oauth->builtInClientSecret.Empty();
+    m_oauth->ChooseClient();
+    m_sso->SetClient("own-app", "");
     Redirect({{"code", "fake-code"}, {"state", "123"}});
     EXPECT_EQ(m_oauth->state, OAuth2::kSignedIn);
-    const auto request = m_sso->RequestsTo("/v2/oauth/token").at(0);
+    auto request = m_sso->RequestsTo("/v2/oauth/token").at(0);
+    EXPECT_EQ(request.method, "POST");
     EXPECT_FALSE(request.HasHeader("Authorization"));
-    EXPECT_EQ(fakes::FormOf(request.body)["client_id"], m_oauth->clientId.GetString());
+    EXPECT_EQ(request.body, "grant_type=authorization_code&code=fake%2Dcode&client_id=own%2Dapp"
+                            "&code_verifier=dBjftJeZ4CVP%2DmB92K27uhbUJU1p1r%5FwW1gFWFOEjXk");
+
+    // A verifier whose challenge did not come with the authorize request gets no token.
+    m_oauth->codeVerifier = "another-verifier-another-verifier-another-v";
+    m_oauth->state = OAuth2::kListening;
+    Redirect({{"code", "fake-code"}, {"state", "123"}});
+    EXPECT_EQ(m_oauth->state, OAuth2::kFailed);
+
+    // With a secret built in: Basic credentials and nothing of the client in the body.
+    m_oauth->builtInClientSecret = "s3cret";
+    m_oauth->ChooseClient();
+    m_sso->SetClient("own-app", "s3cret");
+    m_oauth->state = OAuth2::kListening;
+    Redirect({{"code", "fake-code"}, {"state", "123"}});
+    EXPECT_EQ(m_oauth->state, OAuth2::kSignedIn);
+    request = m_sso->RequestsTo("/v2/oauth/token").back();
+    EXPECT_EQ(request.Header("Authorization"), "Basic " + fakes::Base64("own-app:s3cret"));
+    EXPECT_EQ(request.body, "grant_type=authorization_code&code=fake%2Dcode");
 }
 
 TEST_F(RedirectTest, AnAnswerWithoutBothTokensIsDenied) {
@@ -249,7 +275,7 @@ TEST(SendAnswer, PageFollowsTheLoginState) {
     TempHome home;
     OAuth2 oauth;
     const std::string mismatch = AnswerFor(oauth, OAuth2::kListening);
-    EXPECT_EQ(mismatch.substr(0, 38), "HTTP/1.0 200 OK\r\nContent-Length: 71\r\n\r");
+    EXPECT_EQ(mismatch.substr(0, 38), "HTTP/1.0 200 OK\r\nContent-Length: 87\r\n\r");
     EXPECT_EQ(mismatch, Answer(listen_test::kPageMismatch));
     EXPECT_EQ(AnswerFor(oauth, OAuth2::kIdle), "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(AnswerFor(oauth, 7), "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");

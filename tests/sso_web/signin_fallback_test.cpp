@@ -112,7 +112,8 @@ TEST_F(SignInFallbackTest, WebApiRequestUsesTheSignInItOffered) {
     Worker<CString> call([this] { return client->EsiRequest("GET", "v4/characters/&user&/skills/", "", nullptr, FALSE); });
     ASSERT_NE(qp::observer::WaitDialog("Authentication", 10000), 0u);
     // The browser comes back from the service with the code and the nonce; the dialog then ends by
-    // itself.
+    // itself. The service issued the code for the sign-in's challenge.
+    signOn.SetChallenge(Str(client->codeChallenge));
     const std::string page =
         ssotest::VisitLoopback(client->port, "/?code=fake-code&state=" + std::to_string(client->stateNonce));
     EXPECT_NE(page.find("Success"), std::string::npos) << page;

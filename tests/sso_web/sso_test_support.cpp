@@ -12,7 +12,9 @@
 
 #include <memory>
 
+#include "library/sso/endpoints.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_client.h"
 
 namespace ssotest {
 
@@ -34,6 +36,8 @@ void HomeEnvironment::SetUp() {
     setenv("HOME", g_home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     setenv("BROWSER", "true", 1);
+    const CString builtIn = ClientIdSetting();
+    testsupport::GiveClientIdForSignIns(IsPlaceholderClientId(builtIn) ? std::string() : Str(builtIn));
 }
 
 void HomeEnvironment::TearDown() { g_folder.reset(); }

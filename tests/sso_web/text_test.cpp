@@ -11,6 +11,7 @@
 
 #include "library/sso/json_document.h"
 #include "library/sso/oauth2.h"
+#include "library/sso/proof_key.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ protected:
         client.tokenUrl = "https://sso.example/oauth/token";
         client.clientId = "cid";
         client.clientSecret = "secret";
+        client.useBasicAuth = 1;
         client.stateNonce = 4711;
         client.refreshToken = "rt/1+";
     }
@@ -80,16 +82,60 @@ TEST_F(UrlTest, BuiltInScopesAndEndpointsFormTheAuthorizeUrl) {
     EXPECT_EQ((std::vector<std::string>{Str(fresh.authorizeUrl), Str(fresh.tokenUrl), Str(fresh.esiBaseUrl)}),
               (std::vector<std::string>{"https://login.eveonline.com/v2/oauth/authorize",
                                         "https://login.eveonline.com/v2/oauth/token", "https://esi.evetech.net/"}));
-    // The build's own application when one was configured, else the placeholder built in.
+    // The build's own application, else the placeholder, is built in; an id given in the ini file
+    // would be chosen over it.
     const std::string configured = QUARNELS_CONFIGURED_CLIENT_ID;
-    const std::string client = configured.empty() ? "3f7c21d09ab84e56b0c4e8a21d5f9b07" : configured;
+    EXPECT_EQ(Str(fresh.builtInClientId), configured.empty() ? "3f7c21d09ab84e56b0c4e8a21d5f9b07" : configured);
+    const std::string client = Str(fresh.clientId);
     EXPECT_GT(fresh.stateNonce, 0);
+    // A sign-in without a secret sends its challenge too.
+    ASSERT_TRUE(fresh.DrawSignInSecrets());
+    const std::string proofKey =
+        fresh.UsesProofKey() ? "&code_challenge=" + Str(fresh.codeChallenge) + "&code_challenge_method=S256" : "";
     EXPECT_EQ(Str(fresh.GetAuthorizeUrl()),
               "https://login.eveonline.com/v2/oauth/authorize?response_type=code&client_id=" + client +
                   "&redirect_uri=http%3A%2F%2Flocalhost%3A3017%2F&state=" + std::to_string(fresh.stateNonce) +
                   "&scope=esi-skills.read_skills.v1 esi-wallet.read_character_wallet.v1 esi-assets.read_assets.v1 "
                   "esi-industry.read_character_jobs.v1 esi-markets.read_character_orders.v1 "
-                  "esi-assets.read_corporation_assets.v1");
+                  "esi-assets.read_corporation_assets.v1" + proofKey);
+}
+
+// A desktop program's sign-in (no secret): every sign-in draws a new state and a new code verifier,
+// 32 random bytes in base64url without padding, and the authorize URL carries its S256 challenge.
+TEST_F(UrlTest, ASignInWithoutASecretCarriesTheChallengeOfANewVerifier) {
+    // RFC 7636's example, and base64url without padding of two bytes that use both URL-safe letters.
+    CString challenge;
+    ASSERT_TRUE(MakeCodeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk", &challenge));
+    EXPECT_EQ(Str(challenge), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    const unsigned char urlSafe[] = {0xfb, 0xff};
+    EXPECT_EQ(Str(Base64UrlEncode(urlSafe, 2)), "-_8");
+
+    client.clientSecret.Empty();
+    client.useBasicAuth = 0;
+    ASSERT_TRUE(client.DrawSignInSecrets());
+    const std::string firstVerifier = Str(client.codeVerifier);
+    const int32_t firstState = client.stateNonce;
+    EXPECT_EQ(firstVerifier.size(), 43u);
+    EXPECT_EQ(firstVerifier.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    ASSERT_TRUE(MakeCodeChallenge(client.codeVerifier, &challenge));
+    EXPECT_EQ(Str(client.codeChallenge), Str(challenge));
+    const std::string url = Str(client.GetAuthorizeUrl());
+    const std::string tail = "&code_challenge=" + Str(challenge) + "&code_challenge_method=S256";
+    ASSERT_GE(url.size(), tail.size());
+    EXPECT_EQ(url.substr(url.size() - tail.size()), tail);
+
+    ASSERT_TRUE(client.DrawSignInSecrets());
+    EXPECT_NE(Str(client.codeVerifier), firstVerifier);
+    EXPECT_NE(client.stateNonce, firstState);
+    EXPECT_GT(client.stateNonce, 0);
+
+    // A client with a secret signs in as before: no verifier, no challenge.
+    client.clientSecret = "secret";
+    client.useBasicAuth = 1;
+    ASSERT_TRUE(client.DrawSignInSecrets());
+    EXPECT_TRUE(client.codeVerifier.IsEmpty());
+    EXPECT_EQ(Str(client.GetAuthorizeUrl()).find("code_challenge"), std::string::npos);
 }
 
 class VirtualRedirect : public OAuth2 {
@@ -110,8 +156,12 @@ TEST_F(UrlTest, TokenBodiesEncodeTheirValuesAndCarryClientCredentialsOnlyWithout
     client.clientSecret = "s+/=";
     EXPECT_EQ(Str(client.GetRefreshBody()),
               "grant_type=refresh_token&refresh_token=rt%2F1%2B&client_id=cid&client_secret=s%2B%2F%3D");
+
+    // A desktop program: its id, and with a code the verifier that proves it asked for it.
     client.clientSecret.Empty();
-    EXPECT_EQ(Str(client.GetTokenBody("x")), "grant_type=authorization_code&code=x&client_id=cid");
+    client.codeVerifier = "v-_1";
+    EXPECT_EQ(Str(client.GetTokenBody("x")), "grant_type=authorization_code&code=x&client_id=cid&code_verifier=v%2D%5F1");
+    EXPECT_EQ(Str(client.GetRefreshBody()), "grant_type=refresh_token&refresh_token=rt%2F1%2B&client_id=cid");
 
     client.useBasicAuth = 1;
     client.refreshToken.Empty();

@@ -85,6 +85,13 @@ TEST_F(TokenTest, TokenOf900SecondsIsRefreshedAndARotatedRefreshTokenStored) {
 }
 
 TEST_F(TokenTest, TokenRequestsSendTheirParametersFormEncodedInTheBody) {
+    // A client with a secret exchanges its code with Basic credentials.
+    const CString storedId = OAuth2::ReadStoredClientId();
+    client->builtInClientId = "app1";
+    client->builtInClientSecret = "s3cret";
+    WritePrivateProfileStringA("Quarnel", "ClientId", nullptr, OAuth2::GetIniPath());
+    client->ChooseClient();
+    signOn.SetClient("app1", "s3cret");
     // Base64 tokens hold "+", "/" and "="; unencoded, a form reader would take "+" for a blank.
     signOn.SetExpectedCode("c+o/d=e");
     client->stateNonce = 77;
@@ -97,9 +104,12 @@ TEST_F(TokenTest, TokenRequestsSendTheirParametersFormEncodedInTheBody) {
     client->OnRedirect(redirect);
     EXPECT_EQ(client->state.load(), OAuth2::kSignedIn);
 
+    // A desktop program refreshes with its id alone: another id given in the ini file has no secret.
+    WritePrivateProfileStringA("Quarnel", "ClientId", "app2", OAuth2::GetIniPath());
+    client->ChooseClient();
+    signOn.SetClient("app2", "");
     signOn.SetExpectedRefreshToken("r+e/f==");
     client->refreshToken = "r+e/f==";
-    client->useBasicAuth = 0;
     client->RefreshAccessToken();
     EXPECT_EQ(client->state.load(), OAuth2::kSignedIn);
 
@@ -111,19 +121,19 @@ TEST_F(TokenTest, TokenRequestsSendTheirParametersFormEncodedInTheBody) {
         EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
     }
     EXPECT_EQ(requests[0].body, "grant_type=authorization_code&code=c%2Bo%2Fd%3De");
-    EXPECT_EQ(requests[0].Header("Authorization"),
-              "Basic " + fakes::Base64(Str(client->clientId) + ":" + Str(client->clientSecret)));
-    // Without Basic authorization the client goes in the body too.
-    EXPECT_EQ(fakes::FormOf(requests[1].body)["refresh_token"], "r+e/f==");
-    EXPECT_EQ(fakes::FormOf(requests[1].body)["client_id"], Str(client->clientId));
-    EXPECT_EQ(fakes::FormOf(requests[1].body)["client_secret"], Str(client->clientSecret));
+    EXPECT_EQ(requests[0].Header("Authorization"), "Basic " + fakes::Base64("app1:s3cret"));
+    EXPECT_EQ(requests[1].body, "grant_type=refresh_token&refresh_token=r%2Be%2Ff%3D%3D&client_id=app2");
     EXPECT_FALSE(requests[1].HasHeader("Authorization"));
+    WritePrivateProfileStringA("Quarnel", "ClientId", storedId.IsEmpty() ? nullptr : storedId.GetString(),
+                               OAuth2::GetIniPath());
 }
 
 // JSON writers may escape any character, "+" as \u002B and "/" as \/, and the service's refresh
 // tokens are Base64: the tokens are kept, stored and sent back decoded.
 TEST_F(TokenTest, EscapedTokensAreTakenDecodedStoredAndSentBackSo) {
     signOn.SetTokenAnswer(200, "{\"access_token\":\"a\\u002Bb\",\"refresh_token\":\"Rx\\u002B1\\/y==\"}");
+    ASSERT_TRUE(client->DrawSignInSecrets());
+    signOn.SetChallenge(Str(client->codeChallenge));
     client->state = OAuth2::kListening;
     OAuth2::FieldList redirect;
     OAuth2::FIELD code{"code", "fake-code"};

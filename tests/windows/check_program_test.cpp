@@ -1,6 +1,6 @@
 // QuarnelCheck.exe as a user meets it: its window (dialog 102) opens, Start runs a check that loads
 // Quarnels64.dll and signs in through the browser (the fake one, against the fake sign-on service),
-// the list shows three lines, and Close ends the program.
+// the list shows four lines, and Close ends the program.
 #include <string>
 #include <vector>
 
@@ -55,6 +55,9 @@ protected:
         browser_ = std::make_unique<wintest::BrowserRegistration>(folder_ + "win_fake_browser.exe");
         // A sign-in of an earlier run, which the check must forget.
         wintest::StoreRefreshToken("stale-refresh");
+        const std::string configured = QUARNELS_CONFIGURED_CLIENT_ID;
+        clientLine_ = "Client id ... " + wintest::GiveClientId(configured) +
+                      (configured.empty() ? " (Quarnels.ini)" : " (built in)");
     }
 
     // Runs the program from `folder`, presses Start and waits for `lines` lines in the list; then
@@ -87,12 +90,13 @@ protected:
     fakes::FakeSignOn signOn_;
     fakes::FakeWebApi api_;
     std::string folder_;
+    std::string clientLine_;
     std::unique_ptr<wintest::BrowserRegistration> browser_;
 };
 
 TEST_F(WinCheckProgram, StartListsLoadVersionAndTheSignedInCharacter) {
-    const auto lines = RunCheck(folder_ + "QuarnelCheck.exe", folder_, 3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7",
+    const auto lines = RunCheck(folder_ + "QuarnelCheck.exe", folder_, 4);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Load Quarnels64.dll ... OK", "Version ... 1,0,0,7", clientLine_,
                                                "GetUser ... Fake Pilot"}));
     // The stored token was cleared before the load, so the library signed in anew.
     const auto requests = signOn_.Requests();

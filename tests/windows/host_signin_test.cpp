@@ -29,6 +29,8 @@ protected:
         wintest::SetVariable("QUARNELS_SSO_URL", signOn_.BaseUrl());
         wintest::SetVariable("QUARNELS_ESI_URL", api_.BaseUrl());
         browser_ = std::make_unique<wintest::BrowserRegistration>(folder_ + "win_fake_browser.exe");
+        client_ = wintest::GiveClientId(QUARNELS_CONFIGURED_CLIENT_ID);
+        signOn_.SetClient(client_, QUARNELS_CONFIGURED_CLIENT_SECRET);
     }
     void TearDown() override {
         if (module_) FreeLibrary(module_);
@@ -46,6 +48,7 @@ protected:
 
     fakes::FakeSignOn signOn_;
     fakes::FakeWebApi api_;
+    std::string client_;
     std::string folder_;
     std::string browserLog_;
     std::unique_ptr<wintest::BrowserRegistration> browser_;
@@ -111,7 +114,16 @@ TEST_F(WinHostSignIn, GetUserSignsInThroughTheBrowserAndTheLoopbackListener) {
     EXPECT_EQ(fakes::FormOf(requests[1].body)["grant_type"], "authorization_code");
     EXPECT_EQ(fakes::FormOf(requests[1].body)["code"], "fake-code");
     EXPECT_EQ(requests[1].Header("User-Agent"), "Quarnels");
-    EXPECT_EQ(requests[1].Header("Authorization").rfind("Basic ", 0), 0u);
+    // A build without a secret signs in as a desktop program: the fake gave the token only for the
+    // verifier of the challenge that the browser carried to the authorize page.
+    if (std::string(QUARNELS_CONFIGURED_CLIENT_SECRET).empty()) {
+        EXPECT_FALSE(requests[1].HasHeader("Authorization"));
+        EXPECT_EQ(fakes::FormOf(requests[1].body)["client_id"], client_);
+        EXPECT_EQ(fakes::QueryOf(requests[0].target)["code_challenge"],
+                  fakes::S256Challenge(fakes::FormOf(requests[1].body)["code_verifier"]));
+    } else {
+        EXPECT_EQ(requests[1].Header("Authorization").rfind("Basic ", 0), 0u);
+    }
     EXPECT_EQ(requests[2].Path(), "/oauth/verify");
     EXPECT_EQ(requests[2].Header("Authorization"), "Bearer fake-access");
     EXPECT_EQ(wintest::StoredRefreshToken(), "fake-refresh-2");

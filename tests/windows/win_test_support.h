@@ -12,6 +12,7 @@
 
 #include "platform/win32api.h"
 #include "tests/support/host_library.h"
+#include "tests/support/test_client.h"
 
 namespace wintest {
 
@@ -35,6 +36,14 @@ inline void StoreRefreshToken(const char* token) {
     const std::string ini = LibraryIniPath();
     CreateDirectoryA(ini.substr(0, ini.find_last_of('\\')).c_str(), nullptr);
     ASSERT_TRUE(WritePrivateProfileStringA("Quarnel", "RefreshKey", token, ini.c_str()));
+}
+
+// The client id the sign-ins use: the build's own (`configuredId`), else the tests' id, given in the
+// ini file as a user gives it.
+inline std::string GiveClientId(const std::string& configuredId) {
+    const std::string ini = LibraryIniPath();
+    CreateDirectoryA(ini.substr(0, ini.find_last_of('\\')).c_str(), nullptr);
+    return testsupport::GiveClientIdForSignIns(configuredId);
 }
 
 // Sets a variable for this process (the C runtime's copy, which the library reads with getenv, and
