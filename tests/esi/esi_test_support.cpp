@@ -83,7 +83,11 @@ void EsiTest::SetUp() {
     g_OAuth.esiBaseUrl = api.BaseUrl().c_str();
 }
 
-void EsiTest::TearDown() { ResetCaches(); }
+void EsiTest::TearDown() {
+    ResetCaches();
+    for (const auto& request : api.Requests())
+        EXPECT_EQ(request.Header("X-Compatibility-Date"), fakes::esi::kCompatibilityDate) << request.target;
+}
 
 std::vector<std::string> EsiTest::Targets() const {
     std::vector<std::string> targets;

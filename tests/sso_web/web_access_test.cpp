@@ -5,7 +5,6 @@
 
 namespace {
 
-using fakes::FakeWebApi;
 using fakes::HttpRequest;
 using fakes::HttpResponse;
 using ssotest::Box;
@@ -14,8 +13,8 @@ using ssotest::Str;
 
 class WebAccessTest : public ::testing::Test {
 protected:
-    FakeWebApi api;
-    std::unique_ptr<OAuth2> client = ssotest::MakeClient(nullptr, &api);
+    fakes::RoutedServer api;
+    std::unique_ptr<OAuth2> client = ssotest::MakeClient(nullptr, nullptr);
     qp::observer::ScopedObserver observer{QP_BOX_DEFAULT};
     int status = -1;
     CString response = "left over";

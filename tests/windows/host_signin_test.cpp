@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/esi_records.h"
 #include "tests/fakes/fake_services.h"
 #include "tests/support/file_text.h"
 #include "tests/support/host_library.h"
@@ -203,7 +204,7 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     wintest::StoreRefreshToken("fake-refresh");
     std::atomic<bool> shown{false};
     std::string title;
-    api_.SetHandler("/v1/characters/90000001/industry/jobs/", [&](const fakes::HttpRequest&) {
+    api_.SetHandler("/characters/90000001/industry/jobs", [&](const fakes::HttpRequest&) {
         // The answer waits until the dialog stands on the screen with its title.
         wintest::WaitUntil(
             [&] {
@@ -218,15 +219,16 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
             },
             20s);
         shown = !title.empty();
+        // Small Shield Extender II (380) and its Tech I kin (377), from their blueprints 1013 and 1010.
         return fakes::HttpResponse::Text(
             200,
-            "[{\"blueprint_type_id\":1000,\"product_type_id\":34,\"runs\":12},"
-            "{\"blueprint_type_id\":1000,\"product_type_id\":35,\"runs\":5}]",
+            fakes::JsonArray({fakes::esi::IndustryJobRecord(fakes::esi::kManufacturing, 1013, 380, 12),
+                              fakes::esi::IndustryJobRecord(fakes::esi::kManufacturing, 1010, 377, 5)}),
             "application/json");
     });
     Load();
 
-    HostText item("TRITANIUM");
+    HostText item("SMALL SHIELD EXTENDER II");
     EXPECT_EQ(x.GetProduction(item.Arg()), 12);
     EXPECT_TRUE(shown);
     EXPECT_EQ(title, "Industry jobs");
@@ -237,6 +239,7 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     const auto calls = api_.Requests();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Header("Authorization"), "Bearer fake-access");
+    EXPECT_EQ(calls[0].Header("X-Compatibility-Date"), "2026-08-18");
     EXPECT_EQ(BrowserLog(), "");
 }
 
@@ -246,9 +249,9 @@ TEST_F(WinHostSignIn, AQuitMessageDuringADownloadWaitsForIt) {
     wintest::StoreRefreshToken("fake-refresh");
     // Answers only once the dialog's window is gone (shown or not), so the download outlasts the
     // modal loop.
-    api_.SetHandler("/v1/markets/10000043/orders/", [](const fakes::HttpRequest&) {
+    api_.SetHandler("/markets/10000043/orders", [](const fakes::HttpRequest&) {
         EXPECT_TRUE(wintest::WaitUntil([] { return !FindWindowA("#32770", "ESI Download"); }, 20s));
-        return fakes::HttpResponse::Text(200, "[{\"location_id\":60008494,\"price\":2.5,\"volume_remain\":8}]",
+        return fakes::HttpResponse::Text(200, fakes::JsonArray({fakes::esi::MarketOrderRecord(60008494, 8, 2.5)}),
                                          "application/json");
     });
     Load();
