@@ -89,7 +89,7 @@ protected:
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].Path(), "/v2/oauth/token");
         EXPECT_EQ(fakes::FormOf(requests[0].body)["grant_type"], "refresh_token");
-        EXPECT_EQ(requests[1].Path(), "/oauth/verify");
+        EXPECT_EQ(requests[1].Path(), "/v2/oauth/verify");
         for (const auto& request : requests) EXPECT_FALSE(request.HasHeader("X-Compatibility-Date"));
         const auto calls = api_->Requests();
         for (const auto& request : calls) EXPECT_EQ(request.Header("authorization"), "Bearer fake-access");

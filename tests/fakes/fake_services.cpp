@@ -190,7 +190,7 @@ HttpResponse FakeSignOn::Handle(const HttpRequest& request) {
     const std::string path = request.Path();
     if (path == "/v2/oauth/authorize") return Authorize(request);
     if (path == "/v2/oauth/token") return Token(request);
-    if (path == "/oauth/verify") return Verify(request);
+    if (path == "/v2/oauth/verify") return Verify(request);
     return Json(404, "{\"error\":\"not_found\"}");
 }
 

@@ -9,7 +9,7 @@
 //   authorization_code with the expected code, or refresh_token with the expected refresh token. A
 //   wrong client gets 401, a wrong grant 400; a good one the configured answer (by default 200 with
 //   the access token, the token type, the lifetime and a new refresh token);
-// - GET /oauth/verify checks "Authorization: Bearer <token>" against the accepted access token and
+// - GET /v2/oauth/verify checks "Authorization: Bearer <token>" against the accepted access token and
 //   answers {"CharacterID":<id>,"CharacterName":"<name>"}, or the configured answer; 401 otherwise.
 // The access token is opaque unless a test sets a JSON Web Token (Jwt()), as the service issues now.
 // FakeWebApi answers configured paths of today's web API and records every request (below).
@@ -55,7 +55,7 @@ public:
     std::string BaseUrl() const;
     std::string AuthorizeUrl() const { return BaseUrl() + "/v2/oauth/authorize"; }
     std::string TokenUrl() const { return BaseUrl() + "/v2/oauth/token"; }
-    std::string VerifyUrl() const { return BaseUrl() + "/oauth/verify"; }
+    std::string VerifyUrl() const { return BaseUrl() + "/v2/oauth/verify"; }
 
     // The client that may ask for tokens. Until one is set, any client credentials are taken, but
     // some must come.

@@ -90,7 +90,7 @@ TEST_F(HostSignIn, BrowserSignInNamesTheCharacterFromItsTokenAndStoresTheRefresh
         EXPECT_EQ(fakes::QueryOf(authorize[0].target)["client_id"], ownClient);
     }
     EXPECT_EQ(m_sso.RequestsTo("/v2/oauth/token").size(), 1u);
-    EXPECT_EQ(m_sso.RequestsTo("/oauth/verify").size(), 0u);
+    EXPECT_EQ(m_sso.RequestsTo("/v2/oauth/verify").size(), 0u);
     EXPECT_NE(testsupport::ReadFileText(m_home.File("browser.log")).find(kPageSuccess), std::string::npos);
 
     // The character is known now: no second sign-in, no request.

@@ -103,7 +103,7 @@ TEST_F(EsiRequestTest, UnknownCharacterIsLearntFirst) {
     // The wallet's balance is a bare number.
     api.Set("/characters/95465499/wallet", 200, "1.5");
     EXPECT_EQ(Str(client->EsiRequest("GET", "characters/&user&/wallet", "", nullptr, FALSE)), "1.5");
-    EXPECT_EQ(signOn.RequestsTo("/oauth/verify").size(), 1u);
+    EXPECT_EQ(signOn.RequestsTo("/v2/oauth/verify").size(), 1u);
     ASSERT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(api.Requests()[0].target, "/characters/95465499/wallet");
     EXPECT_EQ(Str(client->characterName), "Seven");

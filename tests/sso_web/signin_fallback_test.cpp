@@ -126,7 +126,7 @@ TEST_F(SignInFallbackTest, WebApiRequestUsesTheSignInItOffered) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("authorization"), "Bearer fake-access");
     EXPECT_EQ(signOn.RequestsTo("/v2/oauth/token").size(), 1u);
-    EXPECT_EQ(signOn.RequestsTo("/oauth/verify").size(), 1u);
+    EXPECT_EQ(signOn.RequestsTo("/v2/oauth/verify").size(), 1u);
 }
 
 }  // namespace

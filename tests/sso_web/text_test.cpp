@@ -77,9 +77,11 @@ TEST_F(UrlTest, AuthorizeUrlCarriesTheEncodedRedirectTheNonceAndTheScopesAsTheyA
 TEST_F(UrlTest, BuiltInScopesAndEndpointsFormTheAuthorizeUrl) {
     OAuth2 fresh;
     // The addresses the library ships with: the second generation of the sign-on service.
-    EXPECT_EQ((std::vector<std::string>{Str(fresh.authorizeUrl), Str(fresh.tokenUrl), Str(fresh.esiBaseUrl)}),
+    EXPECT_EQ((std::vector<std::string>{Str(fresh.authorizeUrl), Str(fresh.tokenUrl), Str(fresh.verifyUrl),
+                                        Str(fresh.esiBaseUrl)}),
               (std::vector<std::string>{"https://login.eveonline.com/v2/oauth/authorize",
-                                        "https://login.eveonline.com/v2/oauth/token", "https://esi.evetech.net/"}));
+                                        "https://login.eveonline.com/v2/oauth/token",
+                                        "https://login.eveonline.com/v2/oauth/verify", "https://esi.evetech.net/"}));
     // The build's own application when one was configured, else the placeholder built in.
     const std::string configured = QUARNELS_CONFIGURED_CLIENT_ID;
     const std::string client = configured.empty() ? "3f7c21d09ab84e56b0c4e8a21d5f9b07" : configured;

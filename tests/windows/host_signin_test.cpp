@@ -113,7 +113,7 @@ TEST_F(WinHostSignIn, GetUserSignsInThroughTheBrowserAndTheLoopbackListener) {
     EXPECT_EQ(fakes::FormOf(requests[1].body)["code"], "fake-code");
     EXPECT_EQ(requests[1].Header("User-Agent"), "Quarnels");
     EXPECT_EQ(requests[1].Header("Authorization").rfind("Basic ", 0), 0u);
-    EXPECT_EQ(requests[2].Path(), "/oauth/verify");
+    EXPECT_EQ(requests[2].Path(), "/v2/oauth/verify");
     EXPECT_EQ(requests[2].Header("Authorization"), "Bearer fake-access");
     EXPECT_EQ(wintest::StoredRefreshToken(), "fake-refresh-2");
 
