@@ -299,28 +299,35 @@ TEST_F(MarketDownloadTest, AnEmptyPageEndsTheDownloadAndKeepsTheEarlierOrders) {
 
 // A page fails when its request fails, its status is 300 or more, or its text is not JSON. Part of
 // a book is no book: the price is not taken from the first page's orders, and nothing stays fresh.
+// A redirect is a failed status too: the address it names is never asked.
 TEST_F(MarketDownloadTest, AFailedLaterPageLeavesNoBookAndIsDownloadedAgainAfterTheHold) {
     const fakes::HeaderList two = {{"X-Pages", "2"}};
+    fakes::RoutedServer elsewhere;
     const std::string secondPage = OrdersTarget("10000002", "sell", 2);
+    elsewhere.Set(secondPage, 200, Orders({Order(kJita, 100, 1.0)}));
     api.Set(OrdersTarget("10000002", "sell", 1), 200, Orders({Order(kJita, 100, 5.0)}), two);
     const std::string badGateway = fakes::esi::ErrorBody2026(502, "Bad gateway");
     const std::vector<fakes::HttpResponse> failures = {
         fakes::HttpResponse::Text(502, badGateway, "application/json"),
-        fakes::HttpResponse::Text(200, "<html>busy</html>"), fakes::HttpResponse::CloseWithoutAnswer()};
+        fakes::HttpResponse::Text(200, "<html>busy</html>"), fakes::HttpResponse::CloseWithoutAnswer(),
+        fakes::HttpResponse::Redirect(302, elsewhere.BaseUrl() + secondPage.substr(1))};
     for (const fakes::HttpResponse& failure : failures) {
         api.Set(secondPage, failure);
         EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 100), 0.0) << failure.status << failure.body;
         EXPECT_EQ(g_MarketOrders.GetCount(), 0) << failure.status << failure.body;
         esitest::LetHoldsPass();
     }
-    EXPECT_EQ(api.RequestCount(), 6u);
+    EXPECT_EQ(api.RequestCount(), 8u);
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
     EXPECT_EQ(esitest::BoxTexts(),
-              std::vector<std::string>{"Web Access failed: 502\n" + badGateway});
+              (std::vector<std::string>{
+                  "Web Access failed: 502\n{\"error\":\"Bad gateway\",\"status\":502,\"details\":[]}",
+                  "Web Access failed: 302\n"}));
 
     api.Set(secondPage, 200, Orders({Order(kJita, 100, 1.0)}), two);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 100), 100.0);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 200), 600.0);
-    EXPECT_EQ(api.RequestCount(), 8u);
+    EXPECT_EQ(api.RequestCount(), 10u);
 }
 
 TEST_F(MarketDownloadTest, AFailedFirstPageLeavesNoBook) {

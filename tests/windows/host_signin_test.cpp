@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/fakes/esi_records.h"
@@ -241,6 +242,34 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     EXPECT_EQ(calls[0].Header("Authorization"), "Bearer fake-access");
     EXPECT_EQ(calls[0].Header("X-Compatibility-Date"), "2026-08-18");
     EXPECT_EQ(BrowserLog(), "");
+}
+
+// WinINet is told to follow no redirect: the answer is a failed status, with its box, and the address
+// it names never sees the request or its token.
+TEST_F(WinHostSignIn, ARedirectIsAFailedDownloadAndItsAddressIsNeverAsked) {
+    wintest::StoreRefreshToken("fake-refresh");
+    fakes::RoutedServer elsewhere;
+    const std::string book = "/markets/10000002/orders?order_type=sell&page=1&type_id=34";
+    elsewhere.Set(book, 200, fakes::JsonArray({fakes::esi::MarketOrderRecord(60003760, 10, 5.0)}));
+    api_.Set(book, fakes::HttpResponse::Redirect(302, elsewhere.BaseUrl() + book.substr(1)));
+    Load();
+
+    // The box comes on the download's own thread: it is looked for among the program's windows.
+    std::string boxText;
+    std::thread user([&boxText] {
+        const HWND box = wintest::WaitForDialog(GetCurrentProcessId(), "EveOnline", 20s);
+        if (!box) return;
+        boxText = wintest::WindowText(GetDlgItem(box, 0xFFFF));
+        wintest::Press(box, IDOK);
+    });
+    HostText hub("Jita"), item("Tritanium");
+    short sell = 1;
+    int quantity = 10;
+    EXPECT_EQ(x.GetMarket(hub.Arg(), item.Arg(), &sell, &quantity), 0.0);
+    user.join();
+    EXPECT_EQ(boxText.rfind("Web Access failed: 302", 0), 0u) << boxText;
+    EXPECT_EQ(api_.RequestCount(), 1u);
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
 // The host closing: a WM_QUIT ends the real dialog manager's loop while the download still runs.
