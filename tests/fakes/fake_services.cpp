@@ -2,7 +2,6 @@
 #include "tests/fakes/fake_services.h"
 
 #include <cctype>
-#include <regex>
 #include <stdexcept>
 #include <utility>
 
@@ -308,14 +307,22 @@ bool RefuseUndatedOrUntyped(const HttpRequest& request, HttpResponse* answer) {
     }
     return false;
 }
+
+// A path of the web API's versions before its dates: "/v5/...", "/latest/...", "/legacy/...", "/dev/...".
+bool HasVersionPrefix(const std::string& path) {
+    const size_t end = path.find('/', 1);
+    if (path.empty() || path[0] != '/' || end == std::string::npos) return false;
+    const std::string first = path.substr(1, end - 1);
+    if (first == "latest" || first == "legacy" || first == "dev") return true;
+    return first.size() > 1 && first[0] == 'v' && first.find_first_not_of("0123456789", 1) == std::string::npos;
+}
 }  // namespace
 
 FakeWebApi::FakeWebApi() : RoutedServer(&RefuseUndatedOrUntyped) {}
 
 void FakeWebApi::CheckTarget(const std::string& target) const {
-    static const std::regex versioned("^/(v[0-9]+|latest|legacy|dev)/.*");
     const std::string path = target.substr(0, target.find('?'));
-    if (std::regex_match(path, versioned) || (path.size() > 1 && path.back() == '/') ||
+    if (HasVersionPrefix(path) || (path.size() > 1 && path.back() == '/') ||
         target.find("datasource=") != std::string::npos)
         throw std::invalid_argument("not a path of today's web API: " + target);
 }
