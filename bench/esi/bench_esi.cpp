@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
 
-#include <cstdio>
 #include <ctime>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@
 #include "library/esi/market_book.h"
 #include "library/sso/json_document.h"
 #include "library/sso/oauth2.h"
+#include "tests/fakes/esi_records.h"
 #include "tests/fakes/fake_services.h"
 
 namespace {
@@ -28,20 +28,15 @@ constexpr int kCharacter = 90000001;
 constexpr int64_t kJita = 60003760;
 constexpr int32_t kTritanium = 34;
 
-// One page as the web API gives it: 1,000 items, all in unlocked containers, spread over 50 of them.
+// One page as the web API gives it: 1,000 items of the eight minerals, all in unlocked containers,
+// spread over 50 of them.
 const std::string& AssetPage() {
     static const std::string page = [] {
-        std::string text = "[";
-        char element[320];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(element, sizeof(element),
-                          "%s{\"is_singleton\":false,\"item_id\":%lld,\"location_flag\":\"Unlocked\","
-                          "\"location_id\":%lld,\"location_type\":\"item\",\"quantity\":%d,\"type_id\":%d}",
-                          i ? "," : "", 1030000000000LL + i, 1020000000000LL + i % 50, 1 + i % 977,
-                          34 + i % 40);
-            text += element;
-        }
-        return text + "]";
+        constexpr int kMinerals[] = {34, 35, 36, 37, 38, 39, 40, 11399};
+        std::vector<std::string> items;
+        for (int i = 0; i < 1000; ++i)
+            items.push_back(fakes::esi::AssetRecord(kMinerals[i % 8], 1 + i % 977, 1020000000000LL + i % 50));
+        return fakes::JsonArray(items);
     }();
     return page;
 }
@@ -56,9 +51,9 @@ void PointAt(const fakes::FakeWebApi& api) {
 // The character download as the worker runs it: request, parse, keep, stamp, names request.
 void AssetPage_DownloadOverLoopback(benchmark::State& state) {
     fakes::FakeWebApi api;
-    const std::string base = "/v5/characters/" + std::to_string(kCharacter);
-    api.Set(base + "/assets/", 200, AssetPage());
-    api.Set("/v1/characters/" + std::to_string(kCharacter) + "/assets/names/", 200, "[]");
+    const std::string base = "/characters/" + std::to_string(kCharacter);
+    api.Set(base + "/assets", 200, AssetPage());
+    api.Set(base + "/assets/names", 200, "[]");
     PointAt(api);
     for (auto _ : state) {
         DownloadCharacterAssets(&g_OAuth);

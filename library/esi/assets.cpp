@@ -86,7 +86,7 @@ bool DownloadContainerNames(OAuth2* oauth, const CString& path, const asset_arra
 // The character's corporation, from the character's own record; 0 when the record could not be had.
 int32_t DownloadCorporationId(OAuth2* oauth) {
     int status = 0;
-    const CString answer = oauth->EsiRequest("GET", "v5/characters/&user&/", "", nullptr, FALSE, &status);
+    const CString answer = oauth->EsiRequest("GET", "characters/&user&", "", nullptr, FALSE, &status);
     JsonDocument document;
     if (!ParseSuccessfulAnswer(document, answer, status)) return 0;
     return JsonInt(document.root, "corporation_id");
@@ -129,7 +129,7 @@ void DownloadAssets(OAuth2* oauth) {
 
 bool DownloadCharacterAssets(OAuth2* oauth) {
     EmptyOwner(g_CharAssets, g_CharAssetNames);
-    if (DownloadAssetPages(oauth, "v5/characters/&user&/assets/?page=%d", 0, false, FALSE, g_CharAssets,
+    if (DownloadAssetPages(oauth, "characters/&user&/assets?page=%d", 0, false, FALSE, g_CharAssets,
                            g_CharAssetNames)) {
         g_AssetsTime = CTime(_time64(nullptr));
         if (g_CharAssetNames.GetCount() == 0 || DownloadCharacterAssetNames(oauth)) return true;
@@ -139,7 +139,7 @@ bool DownloadCharacterAssets(OAuth2* oauth) {
 }
 
 bool DownloadCharacterAssetNames(OAuth2* oauth) {
-    return DownloadContainerNames(oauth, "v1/characters/&user&/assets/names/", g_CharAssets, g_CharAssetNames);
+    return DownloadContainerNames(oauth, "characters/&user&/assets/names", g_CharAssets, g_CharAssetNames);
 }
 
 bool DownloadCorporationAssets(OAuth2* oauth) {
@@ -149,7 +149,7 @@ bool DownloadCorporationAssets(OAuth2* oauth) {
     const int32_t corporationId = DownloadCorporationId(oauth);
     if (corporationId <= 0) return false;
     // A character may not read its corporation's assets: a 403 answer raises no message box.
-    if (DownloadAssetPages(oauth, "v5/corporations/%d/assets/?page=%d", corporationId, true, TRUE, g_CorpAssets,
+    if (DownloadAssetPages(oauth, "corporations/%d/assets?page=%d", corporationId, true, TRUE, g_CorpAssets,
                            g_CorpAssetNames)) {
         g_AssetsTime = CTime(_time64(nullptr));
         if (g_CorpAssetNames.GetCount() == 0 || DownloadCorporationAssetNames(oauth, corporationId)) return true;
@@ -160,7 +160,7 @@ bool DownloadCorporationAssets(OAuth2* oauth) {
 
 bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId) {
     CString path;
-    path.Format("v1/corporations/%d/assets/names/", corporationId);
+    path.Format("corporations/%d/assets/names", corporationId);
     return DownloadContainerNames(oauth, path, g_CorpAssets, g_CorpAssetNames);
 }
 

@@ -17,7 +17,7 @@ void DownloadIndustryJobs(OAuth2* oauth) {
     g_IndustryJobs.RemoveAll();
     JsonDocument document;
     // An error object walked as a list would give a job per member.
-    if (!DownloadList(oauth, "v1/characters/&user&/industry/jobs/", kIndustryJobsDownload, document)) return;
+    if (!DownloadList(oauth, "characters/&user&/industry/jobs", kIndustryJobsDownload, document)) return;
     for (const cJSON* element : JsonChildren(document.root)) {
         production_info job;
         job.blueprint_type_id = static_cast<uint32_t>(JsonInt(element, "blueprint_type_id"));

@@ -72,7 +72,7 @@ void DownloadMarketOrders(int64_t station, CString* regionId, int typeId, int se
     do {
         ++page;
         CString path;
-        path.Format("v1/markets/%s/orders/?datasource=tranquility&order_type=%s&page=%d&type_id=%d",
+        path.Format("markets/%s/orders?order_type=%s&page=%d&type_id=%d",
                     static_cast<LPCSTR>(*regionId), side, page, typeId);
         int status = 0;
         const CString answer = oauth->EsiRequest("GET", path, "", &pageCount, FALSE, &status);

@@ -17,7 +17,7 @@ void DownloadPersonalOrders(OAuth2* oauth) {
     JsonDocument document;
     // Only a list of orders is an answer. Anything else leaves the list empty, so that a query asks
     // again once the hold is over instead of answering 0 until the library is loaded anew.
-    if (!DownloadList(oauth, "v2/characters/&user&/orders/", kPersonalOrdersDownload, document)) return;
+    if (!DownloadList(oauth, "characters/&user&/orders", kPersonalOrdersDownload, document)) return;
     for (const cJSON* element : JsonChildren(document.root)) {
         charorder order;
         order.location_id = JsonInt64(element, "location_id");

@@ -41,7 +41,7 @@ double GetInventionChanceWithSkills(const invention_entry* entry) {
 void DownloadSkills(OAuth2* oauth) {
     g_Skills.RemoveAll();
     int status = 0;
-    const CString answer = oauth->EsiRequest("GET", "v4/characters/&user&/skills/", "", nullptr, FALSE, &status);
+    const CString answer = oauth->EsiRequest("GET", "characters/&user&/skills", "", nullptr, FALSE, &status);
     JsonDocument document;
     const cJSON* skills = nullptr;
     if (ParseSuccessfulAnswer(document, answer, status)) skills = JsonMember(document.root, "skills");

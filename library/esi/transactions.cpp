@@ -17,7 +17,7 @@ void DownloadTransactions(OAuth2* oauth) {
     g_Transactions.RemoveAll();
     JsonDocument document;
     // An error is not data: stamped, it would answer 0 for a whole cache lifetime.
-    if (!DownloadList(oauth, "v1/characters/&user&/wallet/transactions/", kTransactionsDownload, document)) return;
+    if (!DownloadList(oauth, "characters/&user&/wallet/transactions", kTransactionsDownload, document)) return;
     // An empty list is a complete answer and is stamped too.
     g_TransactionsTime = CTime(_time64(nullptr));
     for (const cJSON* element : JsonChildren(document.root)) {

@@ -4,6 +4,12 @@
 #include "framework/afxinet.h"
 #include "library/sso/oauth2.h"
 
+namespace {
+// The web API's date whose answers this code was checked against: the service answers every request
+// as the API stood on that date. Moving it means checking again every field the downloads read.
+const char kCompatibilityDate[] = "2026-08-18";
+}  // namespace
+
 CString OAuth2::EsiRequest(const CString& method, const CString& path, const CString& body, int* pages,
                            BOOL tolerate403, int* status) {
     CString answer;
@@ -28,7 +34,10 @@ CString OAuth2::EsiRequest(const CString& method, const CString& path, const CSt
     const int verb =
         method.CompareNoCase("post") == 0 ? CHttpConnection::HTTP_VERB_POST : CHttpConnection::HTTP_VERB_GET;
     CString headers;
-    headers.Format("accept: application/json\r\nauthorization: Bearer %s\r\n", token.GetString());
+    headers.Format("accept: application/json\r\nauthorization: Bearer %s\r\nx-compatibility-date: %s\r\n",
+                   token.GetString(), kCompatibilityDate);
+    // The web API takes JSON bodies only, and says so.
+    if (verb == CHttpConnection::HTTP_VERB_POST) headers += "content-type: application/json\r\n";
     if (token.IsEmpty()) return answer;
 
     int answerStatus = 0;

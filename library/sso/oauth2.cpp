@@ -57,8 +57,9 @@ OAuth2::OAuth2() : stopEvent(FALSE, FALSE), doneEvent(FALSE, FALSE) {
     // The second generation of the service's endpoints: only their tokens open the web API.
     authorizeUrl = endpoints.signOnBase + "/v2/oauth/authorize";
     tokenUrl = endpoints.signOnBase + "/v2/oauth/token";
-    // Asked only about a token that does not name its character itself.
-    verifyUrl = endpoints.signOnBase + "/oauth/verify";
+    // Asked only about a token that does not name its character itself; the endpoint of the first
+    // generation, "/oauth/verify", is retired.
+    verifyUrl = endpoints.signOnBase + "/v2/oauth/verify";
     esiBaseUrl = endpoints.webApiBase;
 
     refreshToken = ReadStoredRefreshToken();

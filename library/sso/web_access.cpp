@@ -15,11 +15,14 @@ const int kSends = 3;                      // a proxy asking for credentials get
 // Certificates are verified fully: nothing here asks to accept a wrong host name or date, since that
 // would hand the client secret and the tokens to anyone in the path.
 const DWORD kHttpsConnectionFlags = INTERNET_FLAG_SECURE;
+// No redirect is followed: the request would carry the bearer token or the client's credentials again,
+// perhaps over plain http or to another host. An answer of 300 to 399 is a failed status like any other.
 const DWORD kHttpsRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE |
                                  INTERNET_FLAG_SECURE | INTERNET_FLAG_CACHE_IF_NET_FAIL |
-                                 INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS |
-                                 INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_CACHE_ASYNC;
-const DWORD kHttpRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE;
+                                 INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                 INTERNET_FLAG_CACHE_ASYNC;
+const DWORD kHttpRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE |
+                                INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 // What one request opens. Released in the reverse order, the request, the connection, the session,
 // on every way out.

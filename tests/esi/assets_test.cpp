@@ -24,38 +24,31 @@ constexpr int32_t kTritanium = 34;
 constexpr int32_t kPyerite = 35;
 constexpr int kCorporation = 98000001;
 
-std::string CharPage(int page) { return UserPath("v5/characters/&user&/assets/?page=") + std::to_string(page); }
+std::string CharPage(int page) { return UserPath("characters/&user&/assets?page=") + std::to_string(page); }
 std::string CorpPage(int corporation, int page) {
-    return "/v5/corporations/" + std::to_string(corporation) + "/assets/?page=" + std::to_string(page);
+    return "/corporations/" + std::to_string(corporation) + "/assets?page=" + std::to_string(page);
 }
-const std::string kCharNames = UserPath("v1/characters/&user&/assets/names/");
-const std::string kCharRecord = UserPath("v5/characters/&user&/");
-std::string CorpNames(int corporation) {
-    return "/v1/corporations/" + std::to_string(corporation) + "/assets/names/";
+const std::string kCharNames = UserPath("characters/&user&/assets/names");
+const std::string kCharRecord = UserPath("characters/&user&");
+std::string CorpNames(int corporation) { return "/corporations/" + std::to_string(corporation) + "/assets/names"; }
+
+// The item id of the test's container number n: containers are items, whose ids lie near 10^12.
+long long Box(long long n) { return 1041000000000LL + n; }
+
+fakes::JsonObject Asset(int typeId, int quantity, long long location, const char* flag = "Unlocked") {
+    return fakes::esi::AssetRecord(typeId, quantity, location, flag);
 }
 
-std::string Asset(int typeId, int quantity, long long location, const char* flag = "Unlocked") {
-    return "{\"is_singleton\":false,\"item_id\":1,\"location_flag\":\"" + std::string(flag) +
-           "\",\"location_id\":" + std::to_string(location) + ",\"location_type\":\"item\",\"quantity\":" +
-           std::to_string(quantity) + ",\"type_id\":" + std::to_string(typeId) + "}";
-}
+std::string Array(const std::vector<std::string>& elements) { return fakes::JsonArray(elements); }
 
-std::string Array(const std::vector<std::string>& elements) {
-    std::string text = "[";
-    for (size_t i = 0; i < elements.size(); ++i) text += (i ? "," : "") + elements[i];
-    return text + "]";
-}
-
-std::string Name(long long id, const std::string& name) {
-    return "{\"item_id\":" + std::to_string(id) + ",\"name\":\"" + name + "\"}";
-}
+fakes::JsonObject Name(long long id, const std::string& name) { return fakes::esi::AssetNameRecord(id, name); }
 
 class AssetsTest : public esitest::EsiTest {
 protected:
     void SetUp() override {
         EsiTest::SetUp();
         // By default: a character of a known corporation, nothing stored anywhere.
-        api.Set(kCharRecord, 200, "{\"corporation_id\":98000001,\"name\":\"Fake Pilot\"}");
+        api.Set(kCharRecord, 200, fakes::esi::CharacterRecord(kCorporation));
         api.Set(CharPage(1), 200, "[]");
         api.Set(CorpPage(kCorporation, 1), 200, "[]");
         api.Set(kCharNames, 200, "[]");
@@ -94,25 +87,37 @@ protected:
     }
 };
 
+// Complete records, with members the library does not know: it reads what it needs and passes over
+// the rest.
 TEST_F(AssetsTest, AFullDownloadAsksForPagesNamesRecordAndCorporationInOrder) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 100, 1001), Asset(kPyerite, 5, 1002)}));
-    api.Set(kCharNames, 200, Array({Name(1001, "Minerals"), Name(1002, "Spare")}));
-    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 40, 2001)}));
-    api.Set(CorpNames(kCorporation), 200, Array({Name(2001, "Corp Minerals")}));
+    const std::string unknown = "{\"corporation_id\":0,\"location_flag\":\"Hangar\",\"quantity\":[1]}";
+    api.Set(CharPage(1), 200,
+            Array({Asset(kTritanium, 100, Box(1001)).SetJson("added_after_this_api_date", unknown),
+                   Asset(kPyerite, 5, Box(1002))}));
+    api.Set(kCharNames, 200, Array({Name(Box(1001), "Minerals"), Name(Box(1002), "Spare")}));
+    api.Set(kCharRecord, 200, fakes::esi::CharacterRecord(kCorporation).SetJson("added_after_this_api_date", unknown));
+    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 40, Box(2001))}));
+    api.Set(CorpNames(kCorporation), 200, Array({Name(Box(2001), "Corp Minerals")}));
 
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 140);
-    EXPECT_EQ(Targets(), (std::vector<std::string>{CharPage(1), kCharNames, kCharRecord, CorpPage(kCorporation, 1),
-                                                   CorpNames(kCorporation)}));
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"/characters/90000001/assets?page=1",
+                                                   "/characters/90000001/assets/names", "/characters/90000001",
+                                                   "/corporations/98000001/assets?page=1",
+                                                   "/corporations/98000001/assets/names"}));
     const auto requests = api.Requests();
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[4].method, "POST");
-    EXPECT_EQ(esitest::IdsOfBody(requests[1].body), (std::multiset<long long>{1001, 1002}));
-    EXPECT_EQ(requests[4].body, "[2001]");
+    // The names requests say what their body is; the others have none.
+    EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[4].Header("Content-Type"), "application/json");
+    EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
+    EXPECT_EQ(esitest::IdsOfBody(requests[1].body), (std::multiset<long long>{Box(1001), Box(1002)}));
+    EXPECT_EQ(requests[4].body, "[1041000002001]");
     EXPECT_EQ(DownloadTitles(), std::vector<std::string>{"Assets"});
 
-    EXPECT_EQ(NameOf(g_CharAssetNames, 1001), "Minerals");
-    EXPECT_EQ(NameOf(g_CorpAssetNames, 2001), "Corp Minerals");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(1001)), "Minerals");
+    EXPECT_EQ(NameOf(g_CorpAssetNames, Box(2001)), "Corp Minerals");
     EXPECT_EQ(GetAssetQuantity("Tritanium", "minerals"), 100);
     EXPECT_EQ(GetAssetQuantity("tritanium", "CORP MINERALS"), 40);
     EXPECT_EQ(GetAssetQuantity("Pyerite", "Spare"), 5);
@@ -123,29 +128,30 @@ TEST_F(AssetsTest, AFullDownloadAsksForPagesNamesRecordAndCorporationInOrder) {
 }
 
 TEST_F(AssetsTest, WithoutAPageCountOnePageIsRead) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 1, 1001)}));
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 1, Box(1001))}));
     DownloadCharacterAssets(&g_OAuth);
     EXPECT_EQ(CountTarget(CharPage(1)), 1u);
     EXPECT_EQ(CountTarget(CharPage(2)), 0u);
 }
 
 TEST_F(AssetsTest, EveryAnnouncedPageIsReadAndTheLastAnnouncementDecides) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 1, 1001)}), {{"X-Pages", "2"}});
-    api.Set(CharPage(2), 200, Array({Asset(kTritanium, 2, 1001)}), {{"X-Pages", "4"}});
-    api.Set(CharPage(3), 200, Array({Asset(kTritanium, 4, 1003)}), {{"X-Pages", "3"}});
-    api.Set(CharPage(4), 200, Array({Asset(kTritanium, 8, 1004)}), {{"X-Pages", "3"}});
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 1, Box(1001))}), {{"X-Pages", "2"}});
+    api.Set(CharPage(2), 200, Array({Asset(kTritanium, 2, Box(1001))}), {{"X-Pages", "4"}});
+    api.Set(CharPage(3), 200, Array({Asset(kTritanium, 4, Box(1003))}), {{"X-Pages", "3"}});
+    api.Set(CharPage(4), 200, Array({Asset(kTritanium, 8, Box(1004))}), {{"X-Pages", "3"}});
     DownloadCharacterAssets(&g_OAuth);
     EXPECT_EQ(Targets(), (std::vector<std::string>{CharPage(1), CharPage(2), CharPage(3), kCharNames}));
     EXPECT_EQ(Entries(g_CharAssets),
-              (std::vector<asset_entry>{{kTritanium, 1, 1001}, {kTritanium, 2, 1001}, {kTritanium, 4, 1003}}));
+              (std::vector<asset_entry>{
+                  {kTritanium, 1, Box(1001)}, {kTritanium, 2, Box(1001)}, {kTritanium, 4, Box(1003)}}));
     // Two items in one container give one key.
     EXPECT_EQ(g_CharAssetNames.GetCount(), 2);
 }
 
 TEST_F(AssetsTest, AnEmptyPageEndsTheWalkAndKeepsWhatCameBefore) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 7, 1001)}), {{"X-Pages", "3"}});
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 7, Box(1001))}), {{"X-Pages", "3"}});
     api.Set(CharPage(2), 200, "[]", {{"X-Pages", "3"}});
-    api.Set(CharPage(3), 200, Array({Asset(kTritanium, 9, 1001)}), {{"X-Pages", "3"}});
+    api.Set(CharPage(3), 200, Array({Asset(kTritanium, 9, Box(1001))}), {{"X-Pages", "3"}});
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 7);
     EXPECT_EQ(CountTarget(CharPage(3)), 0u);
 }
@@ -154,8 +160,8 @@ TEST_F(AssetsTest, AnEmptyPageEndsTheWalkAndKeepsWhatCameBefore) {
 // before it are only part of the assets. Every cache stays empty and the stamp where it was, so a
 // query downloads again once the hold has passed.
 TEST_F(AssetsTest, AFailedPageKeepsNoAssetsAndIsDownloadedAgainAfterTheHold) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 7, 1001)}), {{"X-Pages", "2"}});
-    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 5, 2001)}), {{"X-Pages", "2"}});
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 7, Box(1001))}), {{"X-Pages", "2"}});
+    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 5, Box(2001))}), {{"X-Pages", "2"}});
     api.Set(CorpPage(kCorporation, 2), 200, "[]");
     const std::vector<fakes::HttpResponse> failures = {
         fakes::HttpResponse::Text(502, "{\"error\":\"Bad gateway\"}", "application/json"),
@@ -179,7 +185,7 @@ TEST_F(AssetsTest, AFailedPageKeepsNoAssetsAndIsDownloadedAgainAfterTheHold) {
     }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Web Access failed: 502\n{\"error\":\"Bad gateway\"}"));
 
-    api.Set(CorpPage(kCorporation, 2), 200, Array({Asset(kTritanium, 9, 2001)}));
+    api.Set(CorpPage(kCorporation, 2), 200, Array({Asset(kTritanium, 9, Box(2001))}));
     g_AssetsTime = stale;
     esitest::LetHoldsPass();
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 21);
@@ -188,31 +194,38 @@ TEST_F(AssetsTest, AFailedPageKeepsNoAssetsAndIsDownloadedAgainAfterTheHold) {
 
 TEST_F(AssetsTest, OnlyUnlockedContainersInAnyLetterCaseAreKept) {
     api.Set(CharPage(1), 200,
-            Array({Asset(kTritanium, 1, 1001, "Unlocked"), Asset(kTritanium, 2, 1002, "unlocked"),
-                   Asset(kTritanium, 4, 1003, "UNLOCKED"), Asset(kTritanium, 8, 1004, "Locked"),
-                   Asset(kTritanium, 16, 1005, "Hangar"), Asset(kTritanium, 32, 1006, ""),
-                   Asset(kTritanium, 64, 1007, "Unlocked "),
-                   "{\"location_id\":1008,\"quantity\":128,\"type_id\":34}",
-                   "{\"location_flag\":1,\"location_id\":1009,\"quantity\":256,\"type_id\":34}"}));
+            Array({Asset(kTritanium, 1, Box(1001), "Unlocked"), Asset(kTritanium, 2, Box(1002), "unlocked"),
+                   Asset(kTritanium, 4, Box(1003), "UNLOCKED"), Asset(kTritanium, 8, Box(1004), "Locked"),
+                   Asset(kTritanium, 16, esitest::kJita, "Hangar"), Asset(kTritanium, 32, Box(1006), ""),
+                   Asset(kTritanium, 64, Box(1007), "Unlocked "),
+                   Asset(kTritanium, 128, Box(1008)).Remove("location_flag"),
+                   Asset(kTritanium, 256, Box(1009)).SetNumber("location_flag", 1),
+                   Asset(kTritanium, 512, Box(1010), "ExpeditionHold"), Asset(kTritanium, 1024, Box(1011), "Cargo")}));
     DownloadCharacterAssets(&g_OAuth);
     EXPECT_EQ(g_CharAssets.GetSize(), 3);
-    EXPECT_EQ(esitest::IdsOfBody(RequestsTo(kCharNames).at(0).body), (std::multiset<long long>{1001, 1002, 1003}));
+    EXPECT_EQ(esitest::IdsOfBody(RequestsTo(kCharNames).at(0).body),
+              (std::multiset<long long>{Box(1001), Box(1002), Box(1003)}));
     g_AssetsTime = CTime(time(nullptr));
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 7);
 }
 
+// Records changed against the schema: names in other letter cases, members of another kind, one
+// missing, one given twice.
 TEST_F(AssetsTest, MembersAreReadByTheJsonRules) {
     api.Set(CharPage(1), 200,
-            Array({"{\"LOCATION_FLAG\":\"Unlocked\",\"Location_ID\":1099511627776,\"Quantity\":3,\"TYPE_ID\":34}",
-                   "{\"location_flag\":\"Unlocked\",\"location_id\":1001.9,\"quantity\":\"12\",\"type_id\":34}",
-                   "{\"location_flag\":\"Unlocked\",\"location_id\":1002,\"quantity\":5}",
-                   "{\"location_flag\":\"Unlocked\",\"location_id\":1002,\"location_id\":1003,\"quantity\":6,"
-                   "\"type_id\":35}"}));
+            Array({Asset(kTritanium, 3, 1099511627776LL)
+                       .Rename("location_flag", "LOCATION_FLAG")
+                       .Rename("location_id", "Location_ID")
+                       .Rename("quantity", "Quantity")
+                       .Rename("type_id", "TYPE_ID"),
+                   Asset(kTritanium, 12, Box(1001)).SetJson("location_id", "1041000001001.9").SetText("quantity", "12"),
+                   Asset(kTritanium, 5, Box(1002)).Remove("type_id"),
+                   Asset(kPyerite, 6, Box(1002)).AddJson("location_id", std::to_string(Box(1003)))}));
     DownloadCharacterAssets(&g_OAuth);
     EXPECT_EQ(Entries(g_CharAssets), (std::vector<asset_entry>{{kTritanium, 3, 1099511627776LL},
-                                                               {kTritanium, 0, 1001},
-                                                               {0, 5, 1002},
-                                                               {kPyerite, 6, 1002}}));
+                                                               {kTritanium, 0, Box(1001)},
+                                                               {0, 5, Box(1002)},
+                                                               {kPyerite, 6, Box(1002)}}));
     // An item name the database lacks is type id 0: it counts the items stored without a type.
     g_AssetsTime = CTime(time(nullptr));
     EXPECT_EQ(GetAssetQuantity("Not An Item", ""), 5);
@@ -220,34 +233,34 @@ TEST_F(AssetsTest, MembersAreReadByTheJsonRules) {
 
 TEST_F(AssetsTest, NamesComeFromOnePostOfEveryContainerAndMayNameOthers) {
     std::vector<std::string> page;
-    for (long long id = 5000; id < 5030; ++id) page.push_back(Asset(kTritanium, 1, id));
-    page.push_back(Asset(kTritanium, 1, 5000));
+    for (long long id = 5000; id < 5030; ++id) page.push_back(Asset(kTritanium, 1, Box(id)));
+    page.push_back(Asset(kTritanium, 1, Box(5000)));
     api.Set(CharPage(1), 200, Array(page));
     api.Set(kCharNames, 200,
-            Array({Name(5001, "One"), Name(7777, "Stranger"), "{\"item_id\":5002}",
-                   "{\"item_id\":5003,\"name\":17}", Name(5004, "Caf\xc3\xa9")}));
+            Array({Name(Box(5001), "One"), Name(Box(7777), "Stranger"), Name(Box(5002), "Two").Remove("name"),
+                   Name(Box(5003), "Three").SetNumber("name", 17), Name(Box(5004), "Caf\xc3\xa9")}));
     DownloadCharacterAssets(&g_OAuth);
 
     const auto posts = RequestsTo(kCharNames);
     ASSERT_EQ(posts.size(), 1u);
     std::multiset<long long> expected;
-    for (long long id = 5000; id < 5030; ++id) expected.insert(id);
+    for (long long id = 5000; id < 5030; ++id) expected.insert(Box(id));
     EXPECT_EQ(esitest::IdsOfBody(posts[0].body), expected);
     EXPECT_EQ(posts[0].body.find(' '), std::string::npos);
 
     EXPECT_EQ(g_CharAssetNames.GetCount(), 31);
-    EXPECT_EQ(NameOf(g_CharAssetNames, 5001), "One");
-    EXPECT_EQ(NameOf(g_CharAssetNames, 7777), "Stranger");
-    EXPECT_EQ(NameOf(g_CharAssetNames, 5002), "");
-    EXPECT_EQ(NameOf(g_CharAssetNames, 5003), "");
-    EXPECT_EQ(NameOf(g_CharAssetNames, 5004), "Caf\xc3\xa9");
-    EXPECT_EQ(NameOf(g_CharAssetNames, 5029), "");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(5001)), "One");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(7777)), "Stranger");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(5002)), "");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(5003)), "");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(5004)), "Caf\xc3\xa9");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(5029)), "");
 }
 
 // The names endpoint takes at most 1000 ids a request: more containers go in batches, in the order
 // the items recorded them, and a batch that fails costs only its own names.
 TEST_F(AssetsTest, NamesAreAskedForInBatchesOfAtMost1000) {
-    const long long top = 9000000;
+    const long long top = Box(9000000);
     std::vector<std::string> page;
     std::string batches[2] = {"[", "["};
     for (long long i = 0; i < 1500; ++i) {
@@ -258,9 +271,10 @@ TEST_F(AssetsTest, NamesAreAskedForInBatchesOfAtMost1000) {
     page.push_back(Asset(kTritanium, 1, top));  // a container met again is not asked for twice
     for (std::string& body : batches) body += "]";
     api.Set(CharPage(1), 200, Array(page));
-    api.SetHandler(kCharNames, [&batches](const fakes::HttpRequest& request) {
+    api.SetHandler(kCharNames, [&batches, top](const fakes::HttpRequest& request) {
         if (request.body == batches[0])
-            return fakes::HttpResponse::Text(404, "{\"error\":\"Invalid IDs in the request\"}", "application/json");
+            return fakes::HttpResponse::Text(404, fakes::esi::ErrorBody2026(404, "Invalid IDs in the request"),
+                                             "application/json");
         return fakes::HttpResponse::Text(200, Array({Name(top - 1000, "Late"), Name(top - 1499, "Late")}),
                                          "application/json");
     });
@@ -275,31 +289,31 @@ TEST_F(AssetsTest, NamesAreAskedForInBatchesOfAtMost1000) {
 }
 
 TEST_F(AssetsTest, AFailedNamesRequestKeepsTheItemsWithEmptyNames) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, 1001), Asset(kTritanium, 4, 1002)}));
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, Box(1001)), Asset(kTritanium, 4, Box(1002))}));
     api.Set(kCharNames, 404, "{\"error\":\"Invalid IDs in the request\"}");
     EXPECT_EQ(GetAssetQuantity("Tritanium", "Box"), 0);
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 7);
-    EXPECT_EQ(NameOf(g_CharAssetNames, 1001), "");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(1001)), "");
     EXPECT_EQ(BoxTexts().size(), 1u);
 
     // A names answer that is not JSON changes nothing either.
     api.Set(kCharNames, 200, "<html/>");
     DownloadCharacterAssets(&g_OAuth);
-    EXPECT_EQ(NameOf(g_CharAssetNames, 1002), "");
+    EXPECT_EQ(NameOf(g_CharAssetNames, Box(1002)), "");
     EXPECT_EQ(g_CharAssets.GetSize(), 2);
 }
 
 TEST_F(AssetsTest, AForbiddenCorporationIsToleratedWithoutABox) {
     api.Set(CorpPage(kCorporation, 1), 403, "{\"error\":\"Character does not have required role(s)\"}");
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, 1001)}));
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, Box(1001))}));
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 3);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(g_CorpAssets.GetSize(), 0);
     EXPECT_EQ(RequestsTo(CorpNames(kCorporation)).size(), 0u);
 
     // Whatever a 403 page holds, the corporation has no assets for this download.
-    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 11, 2001)}), {{"X-Pages", "2"}});
-    api.Set(CorpPage(kCorporation, 2), 403, Array({Asset(kTritanium, 11, 2002)}));
+    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 11, Box(2001))}), {{"X-Pages", "2"}});
+    api.Set(CorpPage(kCorporation, 2), 403, Array({Asset(kTritanium, 11, Box(2002))}));
     g_AssetsTime = CTime(time(nullptr) - 901);
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 3);
     EXPECT_EQ(g_CorpAssetNames.GetCount(), 0);
@@ -324,8 +338,8 @@ TEST_F(AssetsTest, AnUnreadableCharacterRecordFailsTheDownload) {
 }
 
 TEST_F(AssetsTest, CorporationPagesFollowTheSameRules) {
-    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 1, 2001)}), {{"X-Pages", "3"}});
-    api.Set(CorpPage(kCorporation, 2), 200, Array({Asset(kTritanium, 2, 2002)}), {{"X-Pages", "3"}});
+    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 1, Box(2001))}), {{"X-Pages", "3"}});
+    api.Set(CorpPage(kCorporation, 2), 200, Array({Asset(kTritanium, 2, Box(2002))}), {{"X-Pages", "3"}});
     api.Set(CorpPage(kCorporation, 3), 200, "[]", {{"X-Pages", "3"}});
     EXPECT_TRUE(DownloadCorporationAssets(&g_OAuth));
     EXPECT_EQ(Targets(), (std::vector<std::string>{kCharRecord, CorpPage(kCorporation, 1), CorpPage(kCorporation, 2),
@@ -357,10 +371,10 @@ TEST_F(AssetsTest, AnAbortedSignInLeavesEmptyCaches) {
 }
 
 TEST_F(AssetsTest, EveryRunStartsFromEmptyCaches) {
-    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, 1001)}));
-    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 5, 2001)}));
+    api.Set(CharPage(1), 200, Array({Asset(kTritanium, 3, Box(1001))}));
+    api.Set(CorpPage(kCorporation, 1), 200, Array({Asset(kTritanium, 5, Box(2001))}));
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 8);
-    api.Set(CharPage(1), 200, Array({Asset(kPyerite, 1, 1009)}));
+    api.Set(CharPage(1), 200, Array({Asset(kPyerite, 1, Box(1009))}));
     api.Set(CorpPage(kCorporation, 1), 200, "[]");
     g_AssetsTime = CTime(time(nullptr) - 901);
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 0);

@@ -22,24 +22,15 @@ using esitest::UserPath;
 
 constexpr uint32_t kTritanium = 34;
 
-std::string Array(const std::vector<std::string>& elements) {
-    std::string text = "[";
-    for (size_t i = 0; i < elements.size(); ++i) text += (i ? "," : "") + elements[i];
-    return text + "]";
-}
+std::string Array(const std::vector<std::string>& elements) { return fakes::JsonArray(elements); }
 
 // ---- skills ----
 
-const std::string kSkills = UserPath("v4/characters/&user&/skills/");
+const std::string kSkills = UserPath("characters/&user&/skills");
 
-std::string Skill(int id, int level) {
-    return "{\"active_skill_level\":" + std::to_string(level) + ",\"skill_id\":" + std::to_string(id) +
-           ",\"skillpoints_in_skill\":1000,\"trained_skill_level\":5}";
-}
+fakes::JsonObject Skill(int id, int level) { return fakes::esi::SkillRecord(id, level); }
 
-std::string SkillsAnswer(const std::vector<std::string>& skills) {
-    return "{\"skills\":" + Array(skills) + ",\"total_sp\":5000000}";
-}
+std::string SkillsAnswer(const std::vector<std::string>& skills) { return fakes::esi::SkillsAnswer(skills); }
 
 invention_entry Record(double probability, std::vector<uint32_t> skills) {
     invention_entry entry{};
@@ -82,9 +73,9 @@ TEST_F(SkillsTest, EverySkillOfTheTwoListsCounts) {
         const invention_entry entry = Record(0.3, {id});
         EXPECT_NEAR(GetInventionChanceWithSkills(&entry), 0.315, 1e-12) << id;
     }
-    // Trained skills of neither list add nothing.
-    const invention_entry others = Record(0.3, {3300, 11432, 11456, 0, 3402});
-    api.Set(kSkills, 200, SkillsAnswer({Skill(3300, 5), Skill(11432, 5), Skill(11456, 5), Skill(3402, 5)}));
+    // Trained skills of neither list add nothing: Gunnery, Industry, Mining, Science.
+    const invention_entry others = Record(0.3, {3300, 3380, 3386, 0, 3402});
+    api.Set(kSkills, 200, SkillsAnswer({Skill(3300, 5), Skill(3380, 5), Skill(3386, 5), Skill(3402, 5)}));
     g_Skills.RemoveAll();
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&others), 0.3);
 }
@@ -122,13 +113,13 @@ TEST_F(SkillsTest, NoSkillsGiveTheBaseChanceAndAreAskedForAgain) {
     const invention_entry entry = Record(0.34, {11433, 11442, 21791});
     api.Set(kSkills, 200, SkillsAnswer({}));
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&entry), 0.34);
-    api.Set(kSkills, 200, "{\"total_sp\":0}");
+    api.Set(kSkills, 200, fakes::esi::SkillsAnswer({}).Remove("skills"));
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&entry), 0.34);
     esitest::LetHoldsPass();
     api.Set(kSkills, 200, "not json");
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&entry), 0.34);
     esitest::LetHoldsPass();
-    api.Set(kSkills, 500, "{\"error\":\"Internal Server Error\"}");
+    api.Set(kSkills, 500, fakes::esi::ErrorBody2026(500, "Internal Server Error"));
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&entry), 0.34);
     EXPECT_EQ(api.RequestCount(), 4u);
     EXPECT_EQ(DownloadDialogs().size(), 4u);
@@ -147,11 +138,15 @@ TEST_F(SkillsTest, AFilledMapIsNeverDownloadedAgainAndANullRecordGivesZero) {
     EXPECT_EQ(DownloadDialogs().size(), 1u);
 }
 
+// Besides the repeated skill, records changed against the schema: one without its id, one with its
+// names in other letter cases, one whose level is a text.
 TEST_F(SkillsTest, TheLastLevelOfARepeatedSkillCountsAndAnIdlessOneGoesUnderZero) {
     api.Set(kSkills, 200,
-            SkillsAnswer({Skill(11433, 1), Skill(11433, 5), "{\"active_skill_level\":3}",
-                          "{\"SKILL_ID\":21791,\"Active_Skill_Level\":2}",
-                          "{\"skill_id\":11442,\"active_skill_level\":\"4\"}"}));
+            SkillsAnswer({Skill(11433, 1), Skill(11433, 5), Skill(11441, 3).Remove("skill_id"),
+                          Skill(21791, 2)
+                              .Rename("skill_id", "SKILL_ID")
+                              .Rename("active_skill_level", "Active_Skill_Level"),
+                          Skill(11442, 4).SetText("active_skill_level", "4")}));
     const invention_entry entry = Record(0.2, {11433});
     // 0.2 x (1 + 5 / 30).
     EXPECT_NEAR(GetInventionChanceWithSkills(&entry), 0.2333333333333333, 1e-12);
@@ -167,12 +162,10 @@ TEST_F(SkillsTest, TheLastLevelOfARepeatedSkillCountsAndAnIdlessOneGoesUnderZero
 
 // ---- personal orders ----
 
-const std::string kOrders = UserPath("v2/characters/&user&/orders/");
+const std::string kOrders = UserPath("characters/&user&/orders");
 
-std::string PersonalOrder(uint32_t typeId, bool buy, int volume, long long location) {
-    return "{\"duration\":90,\"is_buy_order\":" + std::string(buy ? "true" : "false") +
-           ",\"location_id\":" + std::to_string(location) + ",\"price\":5.5,\"type_id\":" + std::to_string(typeId) +
-           ",\"volume_remain\":" + std::to_string(volume) + ",\"volume_total\":1000}";
+fakes::JsonObject PersonalOrder(uint32_t typeId, bool buy, int volume, long long location) {
+    return fakes::esi::CharacterOrderRecord(int(typeId), buy, volume, location);
 }
 
 class PersonalOrdersTest : public esitest::EsiTest {};
@@ -214,7 +207,8 @@ TEST_F(PersonalOrdersTest, NoOpenOrdersLeaveOnlyTheZeroRecordAndNoFurtherDownloa
 
 // Only a list of orders is an answer; anything else is asked for again once its hold has passed.
 TEST_F(PersonalOrdersTest, AnAnswerThatIsNotAListIsAskedForAgainAfterTheHold) {
-    for (const char* answer : {"", "{\"a\":{\"location_id\":60003760,\"type_id\":34,\"volume_remain\":9}}"}) {
+    const std::string object = fakes::JsonObject().SetJson("a", PersonalOrder(kTritanium, false, 9, kJita));
+    for (const std::string& answer : {std::string(), object}) {
         api.Set(kOrders, 200, answer);
         EXPECT_EQ(GetPersonalOrderVolume("Jita", "Tritanium", 1), 0) << answer;
         EXPECT_TRUE(g_PersonalOrders.IsEmpty()) << answer;
@@ -241,9 +235,8 @@ TEST_F(PersonalOrdersTest, SidesAndLocations) {
                    PersonalOrder(kTritanium, false, 32, esitest::kRens),
                    PersonalOrder(kTritanium, false, 64, esitest::kDodixie),
                    PersonalOrder(kTritanium, false, 128, 1022734985679),
-                   PersonalOrder(kTritanium, true, 256, 60003466),
-                   "{\"location_id\":60003760,\"type_id\":34,\"volume_remain\":512}",
-                   "{\"is_buy_order\":1,\"location_id\":60003760,\"type_id\":34,\"volume_remain\":1024}",
+                   PersonalOrder(kTritanium, true, 256, 60003466), PersonalOrder(kTritanium, false, 512, kJita),
+                   PersonalOrder(kTritanium, false, 1024, kJita).SetNumber("is_buy_order", 1),
                    PersonalOrder(35, false, 2048, kJita)}));
     EXPECT_EQ(GetPersonalOrderVolume("Jita", "Tritanium", 1), 1 + 2 + 512 + 1024);
     EXPECT_EQ(GetPersonalOrderVolume("jita", "tritanium", 0), 4);
@@ -269,13 +262,10 @@ TEST_F(PersonalOrdersTest, TheSumStopsAtTheLargestCount) {
 
 // ---- wallet transactions ----
 
-const std::string kTransactions = UserPath("v1/characters/&user&/wallet/transactions/");
+const std::string kTransactions = UserPath("characters/&user&/wallet/transactions");
 
-std::string Transaction(uint32_t typeId, bool buy, int quantity, long long location, const std::string& date) {
-    return "{\"client_id\":1,\"date\":\"" + date + "\",\"is_buy\":" + (buy ? "true" : "false") +
-           ",\"is_personal\":true,\"journal_ref_id\":1,\"location_id\":" + std::to_string(location) +
-           ",\"quantity\":" + std::to_string(quantity) + ",\"transaction_id\":1,\"type_id\":" +
-           std::to_string(typeId) + ",\"unit_price\":4.25}";
+fakes::JsonObject Transaction(uint32_t typeId, bool buy, int quantity, long long location, const std::string& date) {
+    return fakes::esi::TransactionRecord(int(typeId), buy, quantity, location, date);
 }
 
 class TransactionsTest : public esitest::EsiTest {
@@ -331,8 +321,8 @@ TEST_F(TransactionsTest, SidesLocationsAndItems) {
                    Transaction(kTritanium, false, 4, esitest::kAmarr, date),
                    Transaction(kTritanium, false, 8, 1022734985679, date),
                    Transaction(kTritanium, true, 16, 60003466, date),
-                   "{\"date\":\"" + date + "\",\"location_id\":60003760,\"quantity\":32,\"type_id\":34}",
-                   "{\"date\":\"" + date + "\",\"is_buy\":true,\"location_id\":60003760,\"quantity\":64}",
+                   Transaction(kTritanium, false, 32, kJita, date).Remove("is_buy"),
+                   Transaction(kTritanium, true, 64, kJita, date).Remove("type_id"),
                    Transaction(35, false, 128, kJita, date)}));
     EXPECT_EQ(GetTransactionQuantity("Tritanium", "Jita", 1, 1), 1 + 32);
     EXPECT_EQ(GetTransactionQuantity("Tritanium", "JITA", 1, 0), 2);
@@ -369,8 +359,8 @@ TEST_F(TransactionsTest, ExactlyDaysOldCountsOneSecondOlderDoesNot) {
 
 TEST_F(TransactionsTest, AMissingDateIsTheConvertersFailureValue) {
     api.Set(kTransactions, 200,
-            Array({"{\"location_id\":60003760,\"quantity\":5,\"type_id\":34}",
-                   "{\"date\":20230517,\"location_id\":60003760,\"quantity\":6,\"type_id\":34}"}));
+            Array({Transaction(kTritanium, false, 5, kJita, "").Remove("date"),
+                   Transaction(kTritanium, false, 6, kJita, "").SetNumber("date", 20230517)}));
     EXPECT_EQ(GetTransactionQuantity("Tritanium", "Jita", 365, 1), 0);
     ASSERT_EQ(g_Transactions.GetSize(), 2);
     EXPECT_EQ(g_Transactions[0].date.GetTime(), -1);
@@ -383,8 +373,7 @@ TEST_F(TransactionsTest, AMissingDateIsTheConvertersFailureValue) {
 TEST_F(TransactionsTest, ARootObjectIsNoAnswer) {
     const std::string date = Recent();
     api.Set(kTransactions, 200,
-            "{\"x\":{\"date\":\"" + date + "\",\"location_id\":60003760,\"quantity\":3,\"type_id\":34,"
-            "\"unit_price\":2.5},\"y\":\"error\"}");
+            fakes::JsonObject().SetJson("x", Transaction(kTritanium, false, 3, kJita, date)).SetText("y", "error"));
     const CTime start = g_TransactionsTime;
     EXPECT_EQ(GetTransactionQuantity("Tritanium", "Jita", 1, 1), 0);
     EXPECT_EQ(g_TransactionsTime, start);
@@ -403,15 +392,23 @@ TEST_F(TransactionsTest, TheSumStopsAtTheLargestCount) {
 
 // ---- industry jobs ----
 
-const std::string kJobs = UserPath("v1/characters/&user&/industry/jobs/");
+const std::string kJobs = UserPath("characters/&user&/industry/jobs");
 
-std::string Job(uint32_t blueprint, uint32_t product, long long runs) {
-    return "{\"activity_id\":1,\"blueprint_type_id\":" + std::to_string(blueprint) + ",\"product_type_id\":" +
-           std::to_string(product) + ",\"runs\":" + std::to_string(runs) + ",\"status\":\"active\"}";
+using fakes::esi::IndustryJobRecord;
+
+// The blueprints and products of the jobs: a run of the fuel block blueprint makes 40 Nitrogen Fuel
+// Blocks, a run of the shield extender blueprints one Small Shield Extender; the invention of the
+// Tech II blueprint from the Tech I one has a blueprint as its product, which no bill makes.
+constexpr int kFuelBlockBlueprint = 4314;
+constexpr int kFuelBlock = 4051;
+constexpr int kExtenderBlueprint = 1010;
+constexpr int kExtender = 377;
+constexpr int kExtenderIIBlueprint = 1013;
+constexpr int kExtenderII = 380;
+
+fakes::JsonObject Job(int blueprint, int product, long long runs) {
+    return IndustryJobRecord(fakes::esi::kManufacturing, blueprint, product, runs);
 }
-
-// A product whose one run yields more than one unit: a run makes 40 Nitrogen Fuel Blocks.
-constexpr uint32_t kFuelBlock = 4051;
 
 class IndustryJobsTest : public esitest::EsiTest {
 protected:
@@ -429,18 +426,26 @@ protected:
 
 TEST_F(IndustryJobsTest, RunsTimesTheUnitsOfOneRun) {
     api.Set(kJobs, 200,
-            Array({Job(1000, kFuelBlock, 3), Job(1000, kFuelBlock, 2), Job(1000, kTritanium, 7), Job(1000, 35, 11),
-                   Job(1001, 36, 13)}));
+            Array({Job(kFuelBlockBlueprint, kFuelBlock, 3), Job(kFuelBlockBlueprint, kFuelBlock, 2),
+                   Job(kExtenderIIBlueprint, kExtenderII, 7), Job(kExtenderBlueprint, kExtender, 11),
+                   IndustryJobRecord(fakes::esi::kInvention, kExtenderBlueprint, kExtenderIIBlueprint, 13, "delivered"),
+                   IndustryJobRecord(fakes::esi::kResearchMaterial, kExtenderBlueprint, 0, 17, "paused")}));
     EXPECT_EQ(GetProductionAmount("Nitrogen Fuel Block"), 200);
-    EXPECT_EQ(GetProductionAmount("tritanium"), 7);
-    EXPECT_EQ(GetProductionAmount("Mexallon"), 13);
-    EXPECT_EQ(GetProductionAmount("Isogen"), 0);
+    EXPECT_EQ(GetProductionAmount("small shield extender ii"), 7);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender I"), 11);
+    EXPECT_EQ(GetProductionAmount("Medium Shield Extender I"), 0);
     EXPECT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(DownloadTitles(), std::vector<std::string>{"Industry jobs"});
-    ASSERT_EQ(g_IndustryJobs.GetSize(), 5);
-    EXPECT_EQ(g_IndustryJobs[0].blueprint_type_id, 1000u);
+    ASSERT_EQ(g_IndustryJobs.GetSize(), 6);
+    EXPECT_EQ(g_IndustryJobs[0].blueprint_type_id, 4314u);
+    EXPECT_EQ(g_IndustryJobs[0].product_type_id, 4051u);
+    EXPECT_EQ(g_IndustryJobs[0].runs, 3u);
     EXPECT_EQ(g_IndustryJobs[0].output_per_run, 40u);
     EXPECT_EQ(g_IndustryJobs[2].output_per_run, 1u);
+    // A product that no bill makes counts one unit a run; research has no product.
+    EXPECT_EQ(g_IndustryJobs[4].product_type_id, 1013u);
+    EXPECT_EQ(g_IndustryJobs[4].output_per_run, 1u);
+    EXPECT_EQ(g_IndustryJobs[5].product_type_id, 0u);
 }
 
 // An empty list is a complete answer, kept like any other; a text that is no list is not.
@@ -462,9 +467,9 @@ TEST_F(IndustryJobsTest, ACharacterWithoutJobsIsAskedOncePerCacheLifetime) {
 }
 
 TEST_F(IndustryJobsTest, FreshFor900SecondsOnceAJobWasStored) {
-    api.Set(kJobs, 200, Array({Job(1000, kTritanium, 2)}));
+    api.Set(kJobs, 200, Array({Job(kExtenderIIBlueprint, kExtenderII, 2)}));
     const time_t before = time(nullptr);
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 2);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 2);
     EXPECT_GE(g_IndustryJobsTime.GetTime(), before);
     EXPECT_EQ(RequestsOfQueryAtAge(900), 0u);
     EXPECT_EQ(RequestsOfQueryAtAge(901), 1u);
@@ -474,39 +479,44 @@ TEST_F(IndustryJobsTest, FreshFor900SecondsOnceAJobWasStored) {
     api.Set(kJobs, 200, "[]");
     g_IndustryJobsTime = CTime(time(nullptr) - 1000);
     const CTime old = g_IndustryJobsTime;
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 0);
     EXPECT_GT(g_IndustryJobsTime, old);
     EXPECT_EQ(g_IndustryJobs.GetSize(), 0);
 }
 
+// Research names no product; a product written as a text is none either.
 TEST_F(IndustryJobsTest, AnUnknownItemCountsTheRunsOfJobsWithoutAProduct) {
     api.Set(kJobs, 200,
-            Array({"{\"blueprint_type_id\":1000,\"runs\":4}", "{\"product_type_id\":\"34\",\"runs\":5}",
-                   Job(1000, kTritanium, 6)}));
+            Array({IndustryJobRecord(fakes::esi::kResearchTime, kExtenderBlueprint, 0, 4),
+                   Job(kExtenderIIBlueprint, kExtenderII, 5).SetText("product_type_id", "380"),
+                   Job(kExtenderIIBlueprint, kExtenderII, 6)}));
     EXPECT_EQ(GetProductionAmount("Not An Item"), 9);
     EXPECT_EQ(GetProductionAmount(""), 9);
 }
 
 // An error object walked as a list would give a job per member.
 TEST_F(IndustryJobsTest, ARootObjectIsNoAnswer) {
-    api.Set(kJobs, 200, "{\"first\":{\"product_type_id\":34,\"runs\":3},\"second\":[1,2]}");
+    api.Set(kJobs, 200,
+            fakes::JsonObject().SetJson("first", Job(kExtenderIIBlueprint, kExtenderII, 3)).SetJson("second", "[1,2]"));
     const CTime start = g_IndustryJobsTime;
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 0);
     EXPECT_EQ(g_IndustryJobs.GetSize(), 0);
     EXPECT_EQ(g_IndustryJobsTime, start);
 }
 
 TEST_F(IndustryJobsTest, ProductsAndSumsStopAtTheLargestCount) {
     // Each job of 50,000,000 runs makes 2,000,000,000 blocks, below 2^31; the two together pass it.
-    api.Set(kJobs, 200, Array({Job(1000, kFuelBlock, 50000000), Job(1000, kFuelBlock, 50000000)}));
+    api.Set(kJobs, 200,
+            Array({Job(kFuelBlockBlueprint, kFuelBlock, 50000000), Job(kFuelBlockBlueprint, kFuelBlock, 50000000)}));
     EXPECT_EQ(GetProductionAmount("Nitrogen Fuel Block"), INT_MAX);
 
     // Runs read as an unsigned count: one job of 2^32 - 1 runs passes even 2^32 units.
-    api.Set(kJobs, 200, Array({Job(1000, kFuelBlock, -1), Job(1000, kTritanium, 2000000000),
-                               Job(1000, kTritanium, 2000000000)}));
+    api.Set(kJobs, 200,
+            Array({Job(kFuelBlockBlueprint, kFuelBlock, -1), Job(kExtenderIIBlueprint, kExtenderII, 2000000000),
+                   Job(kExtenderIIBlueprint, kExtenderII, 2000000000)}));
     g_IndustryJobsTime = CTime(time(nullptr) - 901);
     EXPECT_EQ(GetProductionAmount("Nitrogen Fuel Block"), INT_MAX);
-    EXPECT_EQ(GetProductionAmount("Tritanium"), INT_MAX);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), INT_MAX);
 }
 
 }  // namespace

@@ -215,9 +215,9 @@ TEST_F(DownloadDialogTest, TheUserCannotEndItWhileTheDownloadRuns) {
 // The same through a real query: the skills download waits inside the fake web API.
 TEST_F(DownloadDialogTest, AQueryDownloadIsHeldOpenUntilTheAnswerComes) {
     Gate gate;
-    api.SetHandler(esitest::UserPath("v4/characters/&user&/skills/"), [&gate](const fakes::HttpRequest&) {
+    api.SetHandler(esitest::UserPath("characters/&user&/skills"), [&gate](const fakes::HttpRequest&) {
         gate.Wait();
-        return fakes::HttpResponse::Text(200, "{\"skills\":[{\"skill_id\":11433,\"active_skill_level\":5}]}",
+        return fakes::HttpResponse::Text(200, fakes::esi::SkillsAnswer({fakes::esi::SkillRecord(11433, 5)}),
                                          "application/json");
     });
     invention_entry entry{};
@@ -244,7 +244,7 @@ TEST_F(DownloadDialogTest, AQueryDownloadIsHeldOpenUntilTheAnswerComes) {
 }
 
 TEST_F(DownloadDialogTest, NeverShowsTheTemplateText) {
-    api.Set(esitest::UserPath("v4/characters/&user&/skills/"), 200, "{\"skills\":[]}");
+    api.Set(esitest::UserPath("characters/&user&/skills"), 200, fakes::esi::SkillsAnswer({}));
     GetInventionChanceWithSkills(nullptr);
     RunDownload("Industry jobs", [](OAuth2*) {});
     const auto titles = DownloadTitles();

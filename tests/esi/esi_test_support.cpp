@@ -71,7 +71,7 @@ void EsiTest::SetUp() {
     // Should anything still ask the sign-on service, it meets a port where nothing listens.
     const std::string nowhere = "http://127.0.0.1:" + std::to_string(ssotest::DeadPort());
     g_OAuth.tokenUrl = (nowhere + "/oauth/token").c_str();
-    g_OAuth.verifyUrl = (nowhere + "/oauth/verify").c_str();
+    g_OAuth.verifyUrl = (nowhere + "/v2/oauth/verify").c_str();
     g_OAuth.authorizeUrl = (nowhere + "/oauth/authorize").c_str();
     g_OAuth.refreshToken.Empty();
     // A sign-in that opens after all listens away from the fixed port.
@@ -83,7 +83,11 @@ void EsiTest::SetUp() {
     g_OAuth.esiBaseUrl = api.BaseUrl().c_str();
 }
 
-void EsiTest::TearDown() { ResetCaches(); }
+void EsiTest::TearDown() {
+    ResetCaches();
+    for (const auto& request : api.Requests())
+        EXPECT_EQ(request.Header("X-Compatibility-Date"), fakes::esi::kCompatibilityDate) << request.target;
+}
 
 std::vector<std::string> EsiTest::Targets() const {
     std::vector<std::string> targets;

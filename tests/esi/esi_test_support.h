@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/observer.h"
+#include "tests/fakes/esi_records.h"
 #include "tests/fakes/fake_services.h"
 #include "tests/sso_web/sso_test_support.h"
 
@@ -25,7 +26,7 @@ constexpr int64_t kRens = 60004588;
 constexpr int64_t kDodixie = 60011866;
 constexpr int64_t kHek = 60005686;
 
-// "/<version>/characters/90000001/<rest>" for a path written with "&user&".
+// "/characters/90000001/<rest>" for a path written with "&user&".
 std::string UserPath(const std::string& pathWithUser);
 
 // Empties every cache and puts every time stamp back to where a fresh load has it; no download, no
@@ -39,7 +40,7 @@ void LetHoldsPass();
 
 // Every test starts from a fresh load: empty caches, a token that needs no sign-in, a known
 // character (so no verify request), and the web API played by `api`. Message boxes are answered at
-// once and recorded.
+// once and recorded. At the end every request to the web API must have named its API date.
 class EsiTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -27,15 +27,25 @@ namespace {
 using esitest::BoxTexts;
 using esitest::DownloadDialogs;
 
-const std::string kBook = "/v1/markets/10000002/orders/?datasource=tranquility&order_type=sell&page=1&type_id=34";
-const std::string kOtherBook =
-    "/v1/markets/10000002/orders/?datasource=tranquility&order_type=sell&page=1&type_id=35";
-const std::string kCharacterAssets = "/v5/characters/90000001/assets/";
-const std::string kOrders = "/v2/characters/90000001/orders/";
-const std::string kTransactions = "/v1/characters/90000001/wallet/transactions/";
-const std::string kJobs = "/v1/characters/90000001/industry/jobs/";
-const std::string kSkills = "/v4/characters/90000001/skills/";
+const std::string kBook = "/markets/10000002/orders?order_type=sell&page=1&type_id=34";
+const std::string kOtherBook = "/markets/10000002/orders?order_type=sell&page=1&type_id=35";
+const std::string kCharacterAssets = "/characters/90000001/assets";
+const std::string kCharacterAssetNames = "/characters/90000001/assets/names";
+const std::string kCharacter = "/characters/90000001";
+const std::string kCorporationAssets = "/corporations/98000001/assets";
+const std::string kOrders = "/characters/90000001/orders";
+const std::string kTransactions = "/characters/90000001/wallet/transactions";
+const std::string kJobs = "/characters/90000001/industry/jobs";
+const std::string kSkills = "/characters/90000001/skills";
 const std::string kNotFound = "{\"error\":\"Not found\"}";
+const std::string kNoRole = "{\"error\":\"Character does not have required role(s)\"}";
+
+// A book of one order at Jita: 100 units at 2.0.
+const std::string kOffer = fakes::JsonArray({fakes::esi::MarketOrderRecord(esitest::kJita, 100, 2.0)});
+// The character's job of three runs of Small Shield Extender II.
+std::string ThreeRuns() {
+    return fakes::JsonArray({fakes::esi::IndustryJobRecord(fakes::esi::kManufacturing, 1013, 380, 3)});
+}
 
 class HoldsTest : public esitest::EsiTest {
 protected:
@@ -54,7 +64,7 @@ protected:
                 double(GetAssetQuantity("Tritanium", "")),
                 double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
                 double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                double(GetProductionAmount("Tritanium")),
+                double(GetProductionAmount("Small Shield Extender II")),
                 GetInventionChanceWithSkills(&invention)};
     }
     const std::vector<double> kNoData = {0.0, 0.0, 0.0, 0.0, 0.0, 0.34};
@@ -62,19 +72,20 @@ protected:
     // Every download finds data: 100 units at 2.0 in the book, 7 in the box "Box" (the corporation's
     // assets are not readable), 9 on sale, 5 sold an hour ago, 3 runs, science skill level 3.
     void AnswerWithData() {
-        api.Set(kBook, 200, "[{\"location_id\":60003760,\"price\":2.0,\"volume_remain\":100}]");
-        api.Set(kCharacterAssets, 200,
-                "[{\"location_flag\":\"Unlocked\",\"location_id\":1001,\"quantity\":7,\"type_id\":34}]");
-        api.Set("/v1/characters/90000001/assets/names/", 200, "[{\"item_id\":1001,\"name\":\"Box\"}]");
-        api.Set("/v5/characters/90000001/", 200, "{\"corporation_id\":98000001}");
-        api.Set("/v5/corporations/98000001/assets/", 403, "{\"error\":\"Character does not have required role(s)\"}");
-        api.Set(kOrders, 200, "[{\"location_id\":60003760,\"type_id\":34,\"volume_remain\":9}]");
+        namespace esi = fakes::esi;
+        api.Set(kBook, 200, kOffer);
+        api.Set(kCharacterAssets, 200, fakes::JsonArray({esi::AssetRecord(34, 7, kBox)}));
+        api.Set(kCharacterAssetNames, 200, fakes::JsonArray({esi::AssetNameRecord(kBox, "Box")}));
+        api.Set(kCharacter, 200, esi::CharacterRecord(98000001));
+        api.Set(kCorporationAssets, 403, kNoRole);
+        api.Set(kOrders, 200, fakes::JsonArray({esi::CharacterOrderRecord(34, false, 9, esitest::kJita)}));
         api.Set(kTransactions, 200,
-                "[{\"date\":\"" + testsupport::EsiDate(time(nullptr) - 3600) +
-                    "\",\"is_buy\":false,\"location_id\":60003760,\"quantity\":5,\"type_id\":34}]");
-        api.Set(kJobs, 200, "[{\"product_type_id\":34,\"runs\":3}]");
-        api.Set(kSkills, 200, "{\"skills\":[{\"skill_id\":11443,\"active_skill_level\":3}]}");
+                fakes::JsonArray({esi::TransactionRecord(34, false, 5, esitest::kJita,
+                                                         testsupport::EsiDate(time(nullptr) - 3600))}));
+        api.Set(kJobs, 200, ThreeRuns());
+        api.Set(kSkills, 200, esi::SkillsAnswer({esi::SkillRecord(11443, 3)}));
     }
+    static constexpr long long kBox = 1041000001001;
 
     void AnswerEverything(int status, const std::string& body) {
         for (const std::string& target : {kBook, kCharacterAssets, kOrders, kTransactions, kJobs, kSkills})
@@ -99,7 +110,7 @@ TEST_F(HoldsTest, AFailedDownloadIsHeldForAMinuteAndOnlyItself) {
     EXPECT_EQ(BoxTexts().size(), 6u);
 
     // Another item's book is a download of its own.
-    api.Set(kOtherBook, 200, "[{\"location_id\":60003760,\"price\":4.0,\"volume_remain\":10}]");
+    api.Set(kOtherBook, 200, fakes::JsonArray({fakes::esi::MarketOrderRecord(esitest::kJita, 10, 4.0, false, 35)}));
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Pyerite", 1, 10), 40.0);
     EXPECT_EQ(api.RequestCount(), 7u);
 
@@ -131,8 +142,8 @@ private:
 // A failure of the web API as a whole holds every download, so that a sheet during the downtime sends
 // one request and shows one box instead of one per cell; so does an error budget that runs low.
 TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeftAlone) {
-    const std::string kUnavailable = "{\"error\":\"The datasource tranquility is temporarily unavailable\"}";
-    const std::string kBooks = "/v1/markets/10000002/orders/";
+    const std::string kUnavailable = fakes::esi::ErrorBody2026(503, "The service is temporarily unavailable");
+    const std::string kBooks = "/markets/10000002/orders";
     const std::vector<std::string> kItems = {"Tritanium", "Pyerite", "Mexallon", "Isogen", "Nocxium"};
     // Ten downloads: five books, then the assets, orders, transactions, jobs and skills.
     const auto queryTen = [&] {
@@ -154,13 +165,12 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
     EXPECT_EQ(DownloadDialogs().size(), 1u);
 
     // A minute later they download.
-    const std::string kOffer = "[{\"location_id\":60003760,\"price\":2.0,\"volume_remain\":100}]";
     AnswerEverything(200, "[]");
     api.Set(kBook, 200, kOffer);
     api.Set(kBooks, 200, kOffer);
-    api.Set(kSkills, 200, "{\"skills\":[]}");
-    api.Set("/v5/characters/90000001/", 200, "{\"corporation_id\":98000001}");
-    api.Set("/v5/corporations/98000001/assets/", 200, "[]");
+    api.Set(kSkills, 200, fakes::esi::SkillsAnswer({}));
+    api.Set(kCharacter, 200, fakes::esi::CharacterRecord(98000001));
+    api.Set(kCorporationAssets, 200, "[]");
     esitest::AgeHolds(kRetryHoldSeconds - 2);
     EXPECT_EQ(queryTen(), noData);
     EXPECT_EQ(api.RequestCount(), 1u);
@@ -177,7 +187,7 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
         ReceiveTimeLimit oneSecond(1000);
         api.Set(kBook, fakes::HttpResponse::NoAnswer());
         EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 10), 0.0);
-        EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
+        EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 0);
         EXPECT_EQ(api.RequestCount(), 14u);
         EXPECT_EQ(BoxTexts().size(), 1u);
     }
@@ -186,8 +196,8 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
     // every download for those 12 s, the rest of a download under way too.
     const fakes::HeaderList kLastErrors = {{"X-ESI-Error-Limit-Remain", "3"}, {"X-ESI-Error-Limit-Reset", "12"}};
     esitest::ResetCaches();
-    api.Set(kJobs, 200, "[{\"product_type_id\":34,\"runs\":3}]", kLastErrors);
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 3);
+    api.Set(kJobs, 200, ThreeRuns(), kLastErrors);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 3);
     EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 10), 0.0);
     esitest::AgeHolds(10);
     EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 10), 0.0);
@@ -202,25 +212,25 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
     // Too many requests: held for as long as the answer asks, here 5 s; a clock set back, which puts
     // the hold's start in the future, does not lengthen it.
     esitest::ResetCaches();
-    api.Set(kJobs, 429, "{\"error\":\"Too many requests\"}", {{"Retry-After", "5"}});
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
-    api.Set(kJobs, 200, "[{\"product_type_id\":34,\"runs\":3}]");
+    api.Set(kJobs, 429, fakes::esi::ErrorBody2026(429, "Too many requests"), {{"Retry-After", "5"}});
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 0);
+    api.Set(kJobs, 200, ThreeRuns());
     esitest::AgeHolds(3);
     EXPECT_EQ(GetMarketPrice("Jita", "Pyerite", 1, 10), 0.0);
     EXPECT_EQ(api.RequestCount(), 17u);
     esitest::AgeHolds(-3600);
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 3);
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 3);
     EXPECT_EQ(api.RequestCount(), 18u);
 
     // Containers whose names the downtime kept back would count as unnamed for a whole cache lifetime:
     // no assets are kept, and they are downloaded again after the hold.
     esitest::ResetCaches();
-    const std::string kCorporationNames = "/v1/corporations/98000001/assets/names/";
-    api.Set("/v5/corporations/98000001/assets/", 200,
-            "[{\"location_flag\":\"Unlocked\",\"location_id\":2001,\"quantity\":5,\"type_id\":34}]");
+    const std::string kCorporationNames = "/corporations/98000001/assets/names";
+    const long long kCorporationBox = 1041000002001;
+    api.Set(kCorporationAssets, 200, fakes::JsonArray({fakes::esi::AssetRecord(34, 5, kCorporationBox)}));
     api.Set(kCorporationNames, 503, kUnavailable);
     EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 0);
-    api.Set(kCorporationNames, 200, "[{\"item_id\":2001,\"name\":\"Box\"}]");
+    api.Set(kCorporationNames, 200, fakes::JsonArray({fakes::esi::AssetNameRecord(kCorporationBox, "Box")}));
     esitest::LetHoldsPass();
     EXPECT_EQ(GetAssetQuantity("Tritanium", "Box"), 5);
     EXPECT_EQ(api.RequestCount(), 18u + 4u + 4u);
@@ -251,7 +261,7 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
     for (const auto& answer : kHolds) {
         esitest::ResetCaches();
         api.Set(kJobs, answer.status, "[]", answer.headers);
-        GetProductionAmount("Tritanium");
+        GetProductionAmount("Small Shield Extender II");
         EXPECT_EQ(g_OAuth.IsWebApiHeld() ? g_OAuth.webApiHoldSeconds : 0, answer.seconds) << answer.status;
     }
 }
@@ -266,7 +276,7 @@ TEST_F(HoldsTest, DuringAHoldDataPastTheirLifetimeAreNotAnswered) {
                                    double(GetAssetQuantity("Tritanium", "Box")),
                                    double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
                                    double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                                   double(GetProductionAmount("Tritanium"))};
+                                   double(GetProductionAmount("Small Shield Extender II"))};
     };
     const std::vector<double> data = {20, 7, 9, 5, 3};
     const auto ageEveryCache = [](int64_t seconds) {
@@ -345,8 +355,8 @@ TEST_F(HoldsTest, ASignInThatGaveNoTokenIsOfferedOnceUntilGetUserAsksForIt) {
     EXPECT_EQ(GetUser(&name), 90000001);
     SysFreeString(name);
     EXPECT_EQ(browser.Seen(), 4);
-    api.Set(kJobs, 200, "[{\"product_type_id\":34,\"runs\":3}]");
-    EXPECT_EQ(GetProductionAmount("Tritanium"), 3);
+    api.Set(kJobs, 200, ThreeRuns());
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II"), 3);
     EXPECT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(BoxTexts().size(), 6u);
 }
@@ -389,7 +399,7 @@ TEST_F(HoldsTest, TheSignedInCharacterIsAlwaysTheOneWhoseTokensAreHeld) {
     EXPECT_EQ(getUser(&name), 90000002);
     EXPECT_EQ(name, "Other Pilot");
     EXPECT_EQ(browser.Seen(), 1);
-    const std::string otherJobs = "/v1/characters/90000002/industry/jobs/";
+    const std::string otherJobs = "/characters/90000002/industry/jobs";
     api.Set(otherJobs, 200, "[]");
     EXPECT_EQ(GetProductionAmount("Tritanium"), 0);
     EXPECT_EQ(CountTarget(otherJobs), 1u);

@@ -14,6 +14,7 @@ namespace {
 
 using livetest::Array;
 using LiveExports = livetest::LiveDataHost;
+namespace esi = fakes::esi;
 
 TEST_F(LiveExports, MissingArgumentsGiveZeroAndStartNothing) {
     ExpectZeroForMissingLiveDataArguments();
@@ -38,15 +39,12 @@ TEST_F(LiveExports, MissingArgumentsGiveZeroAndStartNothing) {
 }
 
 TEST_F(LiveExports, MarketPricesTheHubsBookOfTheAskedSide) {
-    const std::string sellTarget =
-        "/v1/markets/10000002/orders/?datasource=tranquility&order_type=sell&page=1&type_id=34";
-    const std::string buyTarget =
-        "/v1/markets/10000002/orders/?datasource=tranquility&order_type=buy&page=1&type_id=34";
+    const std::string sellTarget = "/markets/10000002/orders?order_type=sell&page=1&type_id=34";
+    const std::string buyTarget = "/markets/10000002/orders?order_type=buy&page=1&type_id=34";
     api.Set(sellTarget, 200,
-            Array({"{\"location_id\":60003760,\"price\":5.0,\"volume_remain\":10}",
-                   "{\"location_id\":60003760,\"price\":4.0,\"volume_remain\":10}",
-                   "{\"location_id\":60003466,\"price\":1.0,\"volume_remain\":1000}"}));
-    api.Set(buyTarget, 200, Array({"{\"location_id\":60003760,\"price\":3.5,\"volume_remain\":100}"}));
+            Array({esi::MarketOrderRecord(60003760, 10, 5.0), esi::MarketOrderRecord(60003760, 10, 4.0),
+                   esi::MarketOrderRecord(60003466, 1000, 1.0)}));
+    api.Set(buyTarget, 200, Array({esi::MarketOrderRecord(60003760, 100, 3.5, true)}));
     HostText hub("jita"), item("Tritanium");
     short sell = -1;  // any nonzero value is the sell side
     int quantity = 15;
@@ -66,14 +64,11 @@ TEST_F(LiveExports, MarketPricesTheHubsBookOfTheAskedSide) {
 TEST_F(LiveExports, AQuitMessageDuringADownloadWaitsForIt) {
     const unsigned before = firstRecord_;
     // Answers only once the dialog is gone, so the download outlasts the modal loop.
-    api.SetHandler(
-        "/v1/markets/10000043/orders/?datasource=tranquility&order_type=sell&page=1&type_id=34",
-        [before](const fakes::HttpRequest&) {
-            const unsigned dialog = qp::observer::WaitDialog("ESI Download", 10000, before, false);
-            EXPECT_TRUE(dialog && QpObserverWaitEnded(dialog, 10000));
-            return fakes::HttpResponse::Text(200, "[{\"location_id\":60008494,\"price\":2.5,\"volume_remain\":8}]",
-                                             "application/json");
-        });
+    api.SetHandler("/markets/10000043/orders?order_type=sell&page=1&type_id=34", [before](const fakes::HttpRequest&) {
+        const unsigned dialog = qp::observer::WaitDialog("ESI Download", 10000, before, false);
+        EXPECT_TRUE(dialog && QpObserverWaitEnded(dialog, 10000));
+        return fakes::HttpResponse::Text(200, Array({esi::MarketOrderRecord(60008494, 8, 2.5)}), "application/json");
+    });
     HostText hub("Amarr"), item("Tritanium");
     short sell = 1;
     int quantity = 8;
@@ -114,7 +109,7 @@ TEST_F(LiveExports, AnExportCalledAgainDuringADownloadAnswersEmptyAndStartsNothi
     ReentryProbe::exports = &x;
     std::future<void> called = ReentryProbe::done.get_future();
     api.SetHandler(
-        "/v1/markets/10000042/orders/?datasource=tranquility&order_type=sell&page=1&type_id=34",
+        "/markets/10000042/orders?order_type=sell&page=1&type_id=34",
         [before, &called](const fakes::HttpRequest&) {
             const unsigned dialog = qp::observer::WaitDialog("ESI Download", 10000, before, true);
             const HWND window = dialog ? qp::observer::Record(dialog).window : nullptr;
@@ -124,7 +119,7 @@ TEST_F(LiveExports, AnExportCalledAgainDuringADownloadAnswersEmptyAndStartsNothi
                 PostMessageA(window, WM_APP, 0, 0);
                 called.wait_for(std::chrono::seconds(10));
             }
-            return fakes::HttpResponse::Text(200, "[{\"location_id\":60005686,\"price\":3.0,\"volume_remain\":5}]",
+            return fakes::HttpResponse::Text(200, Array({esi::MarketOrderRecord(60005686, 5, 3.0)}),
                                              "application/json");
         });
     HostText hub("Hek"), item("Tritanium");
@@ -139,10 +134,11 @@ TEST_F(LiveExports, AnExportCalledAgainDuringADownloadAnswersEmptyAndStartsNothi
 }
 
 TEST_F(LiveExports, ProductionCountsTheJobsOfTheItem) {
-    api.Set("/v1/characters/90000001/industry/jobs/", 200,
-            Array({"{\"blueprint_type_id\":1000,\"product_type_id\":34,\"runs\":12}",
-                   "{\"blueprint_type_id\":1000,\"product_type_id\":35,\"runs\":5}"}));
-    HostText item("TRITANIUM");
+    // Small Shield Extender II (380) and its Tech I kin (377), from their blueprints 1013 and 1010.
+    api.Set("/characters/90000001/industry/jobs", 200,
+            Array({esi::IndustryJobRecord(esi::kManufacturing, 1013, 380, 12),
+                   esi::IndustryJobRecord(esi::kManufacturing, 1010, 377, 5)}));
+    HostText item("SMALL SHIELD EXTENDER II");
     EXPECT_EQ(x.GetProduction(item.Arg()), 12);
     EXPECT_EQ(x.GetProduction(item.Arg()), 12);
     EXPECT_EQ(Requests(), 1u);
@@ -151,12 +147,12 @@ TEST_F(LiveExports, ProductionCountsTheJobsOfTheItem) {
 }
 
 TEST_F(LiveExports, AssetsOfCharacterAndCorporationInNamedContainers) {
-    api.Set("/v5/characters/90000001/assets/", 200,
-            Array({"{\"location_flag\":\"Unlocked\",\"location_id\":1001,\"quantity\":100,\"type_id\":34}",
-                   "{\"location_flag\":\"Hangar\",\"location_id\":60003760,\"quantity\":999,\"type_id\":34}"}));
-    api.Set("/v1/characters/90000001/assets/names/", 200, "[{\"item_id\":1001,\"name\":\"Box\"}]");
-    api.Set("/v5/characters/90000001/", 200, "{\"corporation_id\":98000001}");
-    api.Set("/v5/corporations/98000001/assets/", 403, "{\"error\":\"Character does not have required role(s)\"}");
+    const long long container = 1041000001001;
+    api.Set("/characters/90000001/assets", 200,
+            Array({esi::AssetRecord(34, 100, container), esi::AssetRecord(34, 999, 60003760, "Hangar")}));
+    api.Set("/characters/90000001/assets/names", 200, Array({esi::AssetNameRecord(container, "Box")}));
+    api.Set("/characters/90000001", 200, esi::CharacterRecord(98000001));
+    api.Set("/corporations/98000001/assets", 403, esi::ErrorBody2026(403, "Character does not have required role(s)"));
     HostText item("Tritanium"), box("box"), all("");
     EXPECT_EQ(x.GetAssets(item.Arg(), box.Arg()), 100);
     EXPECT_EQ(x.GetAssets(item.Arg(), all.Arg()), 100);
@@ -169,10 +165,9 @@ TEST_F(LiveExports, AssetsOfCharacterAndCorporationInNamedContainers) {
 TEST_F(LiveExports, PersonalOrdersOfOneSideAtTheChosenHub) {
     HostText jita("Jita"), item("Tritanium");
     short sell = 0;
-    api.Set("/v2/characters/90000001/orders/", 200,
-            Array({"{\"is_buy_order\":true,\"location_id\":60003760,\"type_id\":34,\"volume_remain\":40}",
-                   "{\"location_id\":60003760,\"type_id\":34,\"volume_remain\":7}",
-                   "{\"location_id\":60008494,\"type_id\":34,\"volume_remain\":3}"}));
+    api.Set("/characters/90000001/orders", 200,
+            Array({esi::CharacterOrderRecord(34, true, 40, 60003760), esi::CharacterOrderRecord(34, false, 7, 60003760),
+                   esi::CharacterOrderRecord(34, false, 3, 60008494)}));
     HostText anyHub = HostText::Missing();  // a missing hub is any location
     EXPECT_EQ(x.GetPersonalOrders(jita.Arg(), item.Arg(), &sell), 40);
     sell = 2;
@@ -186,11 +181,10 @@ TEST_F(LiveExports, PersonalOrdersOfOneSideAtTheChosenHub) {
 
 TEST_F(LiveExports, TransactionsCountSalesOnlyWhenSoldIsOne) {
     const std::string date = testsupport::EsiDate(time(nullptr) - 86400);
-    api.Set("/v1/characters/90000001/wallet/transactions/", 200,
-            Array({"{\"date\":\"" + date + "\",\"is_buy\":false,\"location_id\":60003760,\"quantity\":5,\"type_id\":34}",
-                   "{\"date\":\"" + date + "\",\"is_buy\":true,\"location_id\":60003760,\"quantity\":8,\"type_id\":34}",
-                   "{\"date\":\"2015-01-01T00:00:00Z\",\"is_buy\":false,\"location_id\":60003760,\"quantity\":100,"
-                   "\"type_id\":34}"}));
+    api.Set("/characters/90000001/wallet/transactions", 200,
+            Array({esi::TransactionRecord(34, false, 5, 60003760, date),
+                   esi::TransactionRecord(34, true, 8, 60003760, date),
+                   esi::TransactionRecord(34, false, 100, 60003760, "2015-01-01T00:00:00Z")}));
     HostText item("Tritanium"), jita("Jita");
     short days = 2, sold = 1;
     EXPECT_EQ(x.GetTransactionAmount(item.Arg(), jita.Arg(), &days, &sold), 5);
@@ -220,10 +214,9 @@ TEST_F(LiveExports, InventionChanceWithTheCharactersSkillsAndADecryptor) {
     // Small Shield Extender II is invented at a base chance of 0.34 with Hydromagnetic Physics (11443)
     // and Quantum Physics (11455), the science skills, and Caldari Encryption Methods (21790). Gunnery
     // (3300) has no part in it.
-    api.Set("/v4/characters/90000001/skills/", 200,
-            "{\"skills\":[{\"skill_id\":11443,\"active_skill_level\":4},"
-            "{\"skill_id\":11455,\"active_skill_level\":3},{\"skill_id\":21790,\"active_skill_level\":2},"
-            "{\"skill_id\":3300,\"active_skill_level\":5}]}");
+    api.Set("/characters/90000001/skills", 200,
+            esi::SkillsAnswer({esi::SkillRecord(11443, 4), esi::SkillRecord(11455, 3), esi::SkillRecord(21790, 2),
+                               esi::SkillRecord(3300, 5)}));
     // 0.34 * (1 + (4 + 3) / 30 + 2 / 40) = 0.34 * 77 / 60 = 0.436333...
     const double expected = 0.4363333333333333;
     // With the Augmentation Decryptor's factor 0.6: 0.436333... * 0.6 = 0.2618.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/esi_records.h"
 #include "tests/fakes/fake_services.h"
 #include "tests/support/host_library.h"
 #include "tests/support/host_user.h"
@@ -15,11 +16,7 @@
 namespace livetest {
 
 // A JSON array of the elements' texts.
-inline std::string Array(const std::vector<std::string>& elements) {
-    std::string text = "[";
-    for (size_t i = 0; i < elements.size(); ++i) text += (i ? "," : "") + elements[i];
-    return text + "]";
-}
+inline std::string Array(const std::vector<std::string>& elements) { return fakes::JsonArray(elements); }
 
 class LiveDataHost : public HostSuite {
 protected:
@@ -53,6 +50,12 @@ protected:
         firstRecord_ = QpObserverRecordCount();
         firstRequest_ = api_->RequestCount();
     }
+    // Every request to the web API named its API date.
+    void TearDown() override {
+        const auto calls = api_->Requests();
+        for (size_t i = firstRequest_; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i].Header("X-Compatibility-Date"), fakes::esi::kCompatibilityDate) << calls[i].target;
+    }
 
     std::vector<unsigned> Dialogs() const {
         std::vector<unsigned> dialogs;
@@ -82,13 +85,14 @@ protected:
         EXPECT_EQ(Requests(), 0u);
     }
     // The one sign-in of the load was a refresh and a verify, before the first web API request, and
-    // every request carried the refreshed token.
+    // every request carried the refreshed token. The web API's API date goes to the web API only.
     static void ExpectSignedInByRefresh() {
         const auto requests = signOn_->Requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].Path(), "/v2/oauth/token");
         EXPECT_EQ(fakes::FormOf(requests[0].body)["grant_type"], "refresh_token");
-        EXPECT_EQ(requests[1].Path(), "/oauth/verify");
+        EXPECT_EQ(requests[1].Path(), "/v2/oauth/verify");
+        for (const auto& request : requests) EXPECT_FALSE(request.HasHeader("X-Compatibility-Date"));
         const auto calls = api_->Requests();
         for (const auto& request : calls) EXPECT_EQ(request.Header("authorization"), "Bearer fake-access");
         EXPECT_EQ(aborter_->Aborted(), 0);

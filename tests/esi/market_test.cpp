@@ -16,23 +16,15 @@ using esitest::kJita;
 constexpr int32_t kTritanium = 34;
 
 std::string OrdersTarget(const char* region, const char* side, int page, int typeId = kTritanium) {
-    return "/v1/markets/" + std::string(region) + "/orders/?datasource=tranquility&order_type=" + side +
-           "&page=" + std::to_string(page) + "&type_id=" + std::to_string(typeId);
+    return "/markets/" + std::string(region) + "/orders?order_type=" + side + "&page=" + std::to_string(page) +
+           "&type_id=" + std::to_string(typeId);
 }
 
-std::string Order(int64_t location, int volume, double price) {
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "{\"duration\":90,\"is_buy_order\":false,\"location_id\":%lld,\"price\":%.2f,\"volume_remain\":%d}",
-                  static_cast<long long>(location), price, volume);
-    return text;
+fakes::JsonObject Order(int64_t location, int volume, double price, bool buy = false) {
+    return fakes::esi::MarketOrderRecord(location, volume, price, buy);
 }
 
-std::string Orders(const std::vector<std::string>& orders) {
-    std::string text = "[";
-    for (size_t i = 0; i < orders.size(); ++i) text += (i ? "," : "") + orders[i];
-    return text + "]";
-}
+std::string Orders(const std::vector<std::string>& orders) { return fakes::JsonArray(orders); }
 
 // The book's orders after the sentinel, as (volume, price) pairs; empty when there is no book.
 std::vector<std::pair<uint32_t, double>> Book(int64_t station, int32_t typeId, int sell) {
@@ -160,22 +152,27 @@ TEST_F(MarketBookTest, RemovingIsHarmlessForMissingKeysAndLeavesAUsableMap) {
 class MarketDownloadTest : public esitest::EsiTest {};
 
 TEST_F(MarketDownloadTest, DownloadsTheHubsSideAndKeepsOnlyOrdersAtTheStation) {
+    // Complete records: of their members only the price, the volume and the location count, and one
+    // the library does not know is passed over. A location written as a text is no location.
     api.Set(OrdersTarget("10000002", "sell", 1), 200,
             Orders({Order(kJita, 10, 5.0), Order(1022734985679, 100, 1.0), Order(60003466, 100, 1.0),
-                    Order(kJita, 5, 4.5), "{\"price\":1.0,\"volume_remain\":100,\"location_id\":\"60003760\"}"}));
+                    Order(kJita, 5, 4.5).SetJson("added_after_this_api_date", "{\"price\":[1.0],\"location_id\":0}"),
+                    Order(kJita, 100, 1.0).SetText("location_id", "60003760")}));
     EXPECT_DOUBLE_EQ(GetMarketPrice("jita", "Tritanium", 1, 7), 5 * 4.5 + 2 * 5.0);
-    EXPECT_EQ(Targets(), std::vector<std::string>{OrdersTarget("10000002", "sell", 1)});
+    EXPECT_EQ(Targets(), std::vector<std::string>{"/markets/10000002/orders?order_type=sell&page=1&type_id=34"});
     EXPECT_EQ(Book(kJita, kTritanium, 1), (Pairs{{5, 4.5}, {10, 5.0}}));
     EXPECT_EQ(DownloadTitles(), std::vector<std::string>{"Market Tritanium (jita)"});
     const auto requests = api.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].Header("authorization"), "Bearer x");
+    EXPECT_EQ(requests[0].Header("X-Compatibility-Date"), "2026-08-18");
+    EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
     EXPECT_TRUE(esitest::BoxTexts().empty());
 }
 
 TEST_F(MarketDownloadTest, TheTitleShowsItemAndHubAsTyped) {
-    api.Set("/v1/markets/10000002/orders/", 200, "[]");
+    api.Set("/markets/10000002/orders", 200, "[]");
     GetMarketPrice("JITA", "tRITANIUM", 0, 1);
     EXPECT_EQ(DownloadTitles(), std::vector<std::string>{"Market tRITANIUM (JITA)"});
     EXPECT_EQ(Targets(), std::vector<std::string>{OrdersTarget("10000002", "buy", 1)});
@@ -205,7 +202,7 @@ TEST_F(MarketDownloadTest, EveryHubHasItsRegionAndStation) {
 }
 
 TEST_F(MarketDownloadTest, UnknownHubsAndItemsCostNothingAndDownloadNothing) {
-    api.Set("/v1/markets/10000002/orders/", 200, Orders({Order(kJita, 10, 5.0)}));
+    api.Set("/markets/10000002/orders", 200, Orders({Order(kJita, 10, 5.0)}));
     EXPECT_EQ(GetMarketPrice("other", "Tritanium", 1, 1), 0.0);
     EXPECT_EQ(GetMarketPrice("", "Tritanium", 1, 1), 0.0);
     EXPECT_EQ(GetMarketPrice("Jita ", "Tritanium", 1, 1), 0.0);
@@ -218,7 +215,8 @@ TEST_F(MarketDownloadTest, UnknownHubsAndItemsCostNothingAndDownloadNothing) {
 
 TEST_F(MarketDownloadTest, BuyAndSellSidesAreSeparateBooksWithSeparateDownloads) {
     api.Set(OrdersTarget("10000002", "sell", 1), 200, Orders({Order(kJita, 10, 5.0), Order(kJita, 10, 6.0)}));
-    api.Set(OrdersTarget("10000002", "buy", 1), 200, Orders({Order(kJita, 10, 4.0), Order(kJita, 10, 4.5)}));
+    api.Set(OrdersTarget("10000002", "buy", 1), 200,
+            Orders({Order(kJita, 10, 4.0, true), Order(kJita, 10, 4.5, true)}));
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 12), 50.0 + 12.0);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 0, 12), 45.0 + 8.0);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 1), 5.0);
@@ -301,25 +299,35 @@ TEST_F(MarketDownloadTest, AnEmptyPageEndsTheDownloadAndKeepsTheEarlierOrders) {
 
 // A page fails when its request fails, its status is 300 or more, or its text is not JSON. Part of
 // a book is no book: the price is not taken from the first page's orders, and nothing stays fresh.
+// A redirect is a failed status too: the address it names is never asked.
 TEST_F(MarketDownloadTest, AFailedLaterPageLeavesNoBookAndIsDownloadedAgainAfterTheHold) {
     const fakes::HeaderList two = {{"X-Pages", "2"}};
+    fakes::RoutedServer elsewhere;
+    const std::string secondPage = OrdersTarget("10000002", "sell", 2);
+    elsewhere.Set(secondPage, 200, Orders({Order(kJita, 100, 1.0)}));
     api.Set(OrdersTarget("10000002", "sell", 1), 200, Orders({Order(kJita, 100, 5.0)}), two);
+    const std::string badGateway = fakes::esi::ErrorBody2026(502, "Bad gateway");
     const std::vector<fakes::HttpResponse> failures = {
-        fakes::HttpResponse::Text(502, "{\"error\":\"Bad gateway\"}", "application/json"),
-        fakes::HttpResponse::Text(200, "<html>busy</html>"), fakes::HttpResponse::CloseWithoutAnswer()};
+        fakes::HttpResponse::Text(502, badGateway, "application/json"),
+        fakes::HttpResponse::Text(200, "<html>busy</html>"), fakes::HttpResponse::CloseWithoutAnswer(),
+        fakes::HttpResponse::Redirect(302, elsewhere.BaseUrl() + secondPage.substr(1))};
     for (const fakes::HttpResponse& failure : failures) {
-        api.Set(OrdersTarget("10000002", "sell", 2), failure);
-        EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 100), 0.0) << failure.body;
-        EXPECT_EQ(g_MarketOrders.GetCount(), 0) << failure.body;
+        api.Set(secondPage, failure);
+        EXPECT_EQ(GetMarketPrice("Jita", "Tritanium", 1, 100), 0.0) << failure.status << failure.body;
+        EXPECT_EQ(g_MarketOrders.GetCount(), 0) << failure.status << failure.body;
         esitest::LetHoldsPass();
     }
-    EXPECT_EQ(api.RequestCount(), 6u);
-    EXPECT_EQ(esitest::BoxTexts(), std::vector<std::string>{"Web Access failed: 502\n{\"error\":\"Bad gateway\"}"});
+    EXPECT_EQ(api.RequestCount(), 8u);
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
+    EXPECT_EQ(esitest::BoxTexts(),
+              (std::vector<std::string>{
+                  "Web Access failed: 502\n{\"error\":\"Bad gateway\",\"status\":502,\"details\":[]}",
+                  "Web Access failed: 302\n"}));
 
-    api.Set(OrdersTarget("10000002", "sell", 2), 200, Orders({Order(kJita, 100, 1.0)}), two);
+    api.Set(secondPage, 200, Orders({Order(kJita, 100, 1.0)}), two);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 100), 100.0);
     EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 200), 600.0);
-    EXPECT_EQ(api.RequestCount(), 8u);
+    EXPECT_EQ(api.RequestCount(), 10u);
 }
 
 TEST_F(MarketDownloadTest, AFailedFirstPageLeavesNoBook) {

@@ -2,9 +2,12 @@
 #include "tests/fakes/fake_services.h"
 
 #include <cctype>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/win32api.h"
+#include "tests/fakes/esi_records.h"
+#include "tests/support/ascii_case.h"
 
 namespace fakes {
 
@@ -14,15 +17,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 HttpResponse Json(int status, const std::string& body) { return HttpResponse::Text(status, body, "application/json"); }
@@ -113,8 +107,8 @@ std::string Base64(const std::string& bytes) {
 // ---- FakeSignOn ----
 
 std::string FakeSignOn::TokenAnswer(const std::string& accessToken, const std::string& refreshToken) {
-    return "{\"access_token\":" + JsonString(accessToken) + ",\"token_type\":\"Bearer\",\"expires_in\":1199," +
-           "\"refresh_token\":" + JsonString(refreshToken) + "}";
+    return "{\"access_token\":" + JsonQuoted(accessToken) + ",\"token_type\":\"Bearer\",\"expires_in\":1199," +
+           "\"refresh_token\":" + JsonQuoted(refreshToken) + "}";
 }
 
 std::string FakeSignOn::JwtWithClaims(const std::string& claims) {
@@ -130,7 +124,7 @@ std::string FakeSignOn::JwtWithClaims(const std::string& claims) {
 
 std::string FakeSignOn::Jwt(int characterId, const std::string& name) {
     return JwtWithClaims("{\"scp\":[\"esi-skills.read_skills.v1\"],\"jti\":\"b1f7\",\"sub\":\"CHARACTER:EVE:" +
-                         std::to_string(characterId) + "\",\"azp\":\"client\",\"name\":" + JsonString(name) +
+                         std::to_string(characterId) + "\",\"azp\":\"client\",\"name\":" + JsonQuoted(name) +
                          ",\"owner\":\"owner-hash\",\"exp\":1900000000,\"iss\":\"login.eveonline.com\"}");
 }
 
@@ -218,7 +212,7 @@ HttpResponse FakeSignOn::Handle(const HttpRequest& request) {
     const std::string path = request.Path();
     if (path == "/v2/oauth/authorize") return Authorize(request);
     if (path == "/v2/oauth/token") return Token(request);
-    if (path == "/oauth/verify") return Verify(request);
+    if (path == "/v2/oauth/verify") return Verify(request);
     return Json(404, "{\"error\":\"not_found\"}");
 }
 
@@ -285,36 +279,42 @@ HttpResponse FakeSignOn::Verify(const HttpRequest& request) {
         return Json(401, "{\"error\":\"invalid_token\"}");
     if (m_customVerify) return Json(m_verifyStatus, m_verifyBody);
     return Json(200, "{\"CharacterID\":" + std::to_string(m_characterId) +
-                         ",\"CharacterName\":" + JsonString(m_characterName) +
+                         ",\"CharacterName\":" + JsonQuoted(m_characterName) +
                          ",\"ExpiresOn\":\"2030-01-01T00:00:00\",\"Scopes\":\"\",\"TokenType\":\"Character\"}");
 }
 
-// ---- FakeWebApi ----
+// ---- RoutedServer ----
 
-FakeWebApi::FakeWebApi() : m_server([this](const HttpRequest& request) { return Handle(request); }) {
+RoutedServer::RoutedServer(Gate gate)
+    : m_gate(gate), m_server([this](const HttpRequest& request) { return Handle(request); }) {
     m_server.Start();
 }
 
-FakeWebApi::~FakeWebApi() { m_server.Stop(); }
+RoutedServer::~RoutedServer() { m_server.Stop(); }
 
-std::string FakeWebApi::BaseUrl() const { return m_server.Url("/"); }
+std::string RoutedServer::BaseUrl() const { return m_server.Url("/"); }
 
-void FakeWebApi::Set(const std::string& target, const HttpResponse& response) {
+void RoutedServer::Set(const std::string& target, const HttpResponse& response) {
     SetHandler(target, [response](const HttpRequest&) { return response; });
 }
 
-void FakeWebApi::Set(const std::string& target, int status, const std::string& body, const HeaderList& headers) {
+void RoutedServer::Set(const std::string& target, int status, const std::string& body, const HeaderList& headers) {
     HttpResponse response = Json(status, body);
     for (const auto& header : headers) response.headers.push_back(header);
     Set(target, response);
 }
 
-void FakeWebApi::SetHandler(const std::string& target, HttpHandler handler) {
+void RoutedServer::SetHandler(const std::string& target, HttpHandler handler) {
+    CheckTarget(target);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_routes[target] = std::move(handler);
 }
 
-HttpResponse FakeWebApi::Handle(const HttpRequest& request) {
+void RoutedServer::CheckTarget(const std::string&) const {}
+
+HttpResponse RoutedServer::Handle(const HttpRequest& request) {
+    HttpResponse refusal;
+    if (m_gate && m_gate(request, &refusal)) return refusal;
     HttpHandler handler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -323,7 +323,45 @@ HttpResponse FakeWebApi::Handle(const HttpRequest& request) {
         if (found != m_routes.end()) handler = found->second;
     }
     if (handler) return handler(request);
-    return Json(404, "{\"error\":\"Requested page does not exist!\"}");
+    return Json(404, esi::ErrorBody2026(404, "Not found"));
+}
+
+// ---- FakeWebApi ----
+
+namespace {
+// What the web API refuses before it looks at the path.
+bool RefuseUndatedOrUntyped(const HttpRequest& request, HttpResponse* answer) {
+    if (request.Header("X-Compatibility-Date") != esi::kCompatibilityDate) {
+        *answer = Json(400, esi::ErrorBody2026(400, "Invalid compatibility date",
+                                               "[\"X-Compatibility-Date must be 2026-08-18\"]"));
+        return true;
+    }
+    const std::string type = request.Header("Content-Type");
+    if (request.method == "POST" && !testsupport::EqualIgnoringAsciiCase(type, "application/json")) {
+        *answer =
+            Json(415, esi::ErrorBody2026(415, "Unsupported media type", "[\"The body must be application/json\"]"));
+        return true;
+    }
+    return false;
+}
+
+// A path of the web API's versions before its dates: "/v5/...", "/latest/...", "/legacy/...", "/dev/...".
+bool HasVersionPrefix(const std::string& path) {
+    const size_t end = path.find('/', 1);
+    if (path.empty() || path[0] != '/' || end == std::string::npos) return false;
+    const std::string first = path.substr(1, end - 1);
+    if (first == "latest" || first == "legacy" || first == "dev") return true;
+    return first.size() > 1 && first[0] == 'v' && first.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+}  // namespace
+
+FakeWebApi::FakeWebApi() : RoutedServer(&RefuseUndatedOrUntyped) {}
+
+void FakeWebApi::CheckTarget(const std::string& target) const {
+    const std::string path = target.substr(0, target.find('?'));
+    if (HasVersionPrefix(path) || (path.size() > 1 && path.back() == '/') ||
+        target.find("datasource=") != std::string::npos)
+        throw std::invalid_argument("not a path of today's web API: " + target);
 }
 
 }  // namespace fakes

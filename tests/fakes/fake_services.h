@@ -11,14 +11,14 @@
 //   The grant is authorization_code with the expected code, or refresh_token with the expected refresh
 //   token. A wrong client gets 401, a wrong grant or verifier 400; a good one the configured answer (by
 //   default 200 with the access token, the token type, the lifetime and a new refresh token);
-// - GET /oauth/verify checks "Authorization: Bearer <token>" against the accepted access token and
+// - GET /v2/oauth/verify checks "Authorization: Bearer <token>" against the accepted access token and
 //   answers {"CharacterID":<id>,"CharacterName":"<name>"}, or the configured answer; 401 otherwise.
 // The access token is opaque unless a test sets a JSON Web Token (Jwt()), as the service issues now.
-// FakeWebApi answers configured paths and records every request.
+// FakeWebApi answers configured paths of today's web API and records every request (below).
 //
 // Both record every request (method, target, headers, body) and are safe to configure from the
 // test's thread while requests arrive on others. To use them, add tests/fakes/fake_services.cpp and
-// the server's sources (http_server.h) to the test's SOURCES.
+// tests/fakes/esi_records.cpp and the server's sources (http_server.h) to the test's SOURCES.
 #pragma once
 
 #include <chrono>
@@ -59,7 +59,7 @@ public:
     std::string BaseUrl() const;
     std::string AuthorizeUrl() const { return BaseUrl() + "/v2/oauth/authorize"; }
     std::string TokenUrl() const { return BaseUrl() + "/v2/oauth/token"; }
-    std::string VerifyUrl() const { return BaseUrl() + "/oauth/verify"; }
+    std::string VerifyUrl() const { return BaseUrl() + "/v2/oauth/verify"; }
 
     // The client that may ask for tokens: with a secret, or a desktop program when the secret is empty.
     // Until one is set, any client is taken, but one must be named.
@@ -119,18 +119,21 @@ private:
     HttpServer m_server;  // last: stops before the settings it reads go
 };
 
-class FakeWebApi {
+// A server that answers configured targets and records every request: an exact target (path and
+// query) wins over a path alone; anything unconfigured gets 404 with a JSON error body.
+class RoutedServer {
 public:
-    FakeWebApi();
-    ~FakeWebApi();
-    FakeWebApi(const FakeWebApi&) = delete;
-    FakeWebApi& operator=(const FakeWebApi&) = delete;
+    // Sees every request before its route; when it gives an answer (true), that one is sent instead.
+    using Gate = bool (*)(const HttpRequest& request, HttpResponse* answer);
+
+    explicit RoutedServer(Gate gate = nullptr);
+    virtual ~RoutedServer();
+    RoutedServer(const RoutedServer&) = delete;
+    RoutedServer& operator=(const RoutedServer&) = delete;
 
     // "http://127.0.0.1:<port>/", the root that paths are appended to.
     std::string BaseUrl() const;
 
-    // The answer for a target: an exact target (path and query) wins over a path alone. Anything
-    // unconfigured gets 404 with a JSON error body.
     void Set(const std::string& target, const HttpResponse& response);
     void Set(const std::string& target, int status, const std::string& body, const HeaderList& headers = {});
     // An answer worked out per request.
@@ -142,12 +145,30 @@ public:
         return m_server.WaitForRequests(count, timeout);
     }
 
+protected:
+    // Throws std::invalid_argument for a target that the server would never be asked for.
+    virtual void CheckTarget(const std::string& target) const;
+
 private:
     HttpResponse Handle(const HttpRequest& request);
 
+    const Gate m_gate;
     mutable std::mutex m_mutex;
     std::map<std::string, HttpHandler> m_routes;
-    HttpServer m_server;
+    HttpServer m_server;  // last: stops before the routes it reads go
+};
+
+// The web API as the service runs it since its dated versions: a request that does not name the API
+// date 2026-08-18 in "X-Compatibility-Date" is answered 400, a POST whose body is not declared
+// application/json 415, each with the 2026 error body. Only today's paths can be configured: one with
+// a version prefix ("/v5/...", "/latest/..."), a trailing slash or the retired "datasource" parameter
+// is refused, so such a request meets 404.
+class FakeWebApi : public RoutedServer {
+public:
+    FakeWebApi();
+
+protected:
+    void CheckTarget(const std::string& target) const override;
 };
 
 }  // namespace fakes

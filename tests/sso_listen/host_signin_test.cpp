@@ -94,7 +94,7 @@ TEST_F(HostSignIn, BrowserSignInNamesTheCharacterFromItsTokenAndStoresTheRefresh
     const bool withSecret = std::string(QUARNELS_CONFIGURED_CLIENT_SECRET) != "";
     EXPECT_EQ(fakes::QueryOf(authorize[0].target).count("code_challenge"), withSecret ? 0u : 1u);
     EXPECT_EQ(m_sso.RequestsTo("/v2/oauth/token").size(), 1u);
-    EXPECT_EQ(m_sso.RequestsTo("/oauth/verify").size(), 0u);
+    EXPECT_EQ(m_sso.RequestsTo("/v2/oauth/verify").size(), 0u);
     EXPECT_NE(testsupport::ReadFileText(m_home.File("browser.log")).find(kPageSuccess), std::string::npos);
 
     // The character is known now: no second sign-in, no request.

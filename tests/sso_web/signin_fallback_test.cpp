@@ -3,6 +3,7 @@
 // test's choosing rather than the fixed one, so these tests run beside anything that holds it.
 #include <ctime>
 
+#include "tests/fakes/esi_records.h"
 #include "tests/sso_web/sso_test_support.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(SignInFallbackTest, FailedRefreshFallsBackToTheSignIn) {
 // The request asks for a token twice, the second time while it learns the character: that one finds
 // the sign-in held.
 TEST_F(SignInFallbackTest, WebApiRequestWithoutTokenOffersTheSignInOnceAndSendsNothing) {
-    Worker<CString> call([this] { return client->EsiRequest("GET", "v4/characters/&user&/skills/", "", nullptr, FALSE); });
+    Worker<CString> call([this] { return client->EsiRequest("GET", "characters/&user&/skills", "", nullptr, FALSE); });
     CloseWarning(AbortSignIn(0));
     EXPECT_EQ(Str(call.Get()), "");
     EXPECT_EQ(Count(QP_UI_DIALOG), 1u);
@@ -108,8 +109,9 @@ TEST_F(SignInFallbackTest, WebApiRequestWithoutTokenOffersTheSignInOnceAndSendsN
 }
 
 TEST_F(SignInFallbackTest, WebApiRequestUsesTheSignInItOffered) {
-    api.Set("/v4/characters/90000001/skills/", 200, "{\"total_sp\":5}");
-    Worker<CString> call([this] { return client->EsiRequest("GET", "v4/characters/&user&/skills/", "", nullptr, FALSE); });
+    const std::string skills = fakes::esi::SkillsAnswer({fakes::esi::SkillRecord(3300, 1)});
+    api.Set("/characters/90000001/skills", 200, skills);
+    Worker<CString> call([this] { return client->EsiRequest("GET", "characters/&user&/skills", "", nullptr, FALSE); });
     ASSERT_NE(qp::observer::WaitDialog("Authentication", 10000), 0u);
     // The browser comes back from the service with the code and the nonce; the dialog then ends by
     // itself. The service issued the code for the sign-in's challenge.
@@ -117,7 +119,7 @@ TEST_F(SignInFallbackTest, WebApiRequestUsesTheSignInItOffered) {
     const std::string page =
         ssotest::VisitLoopback(client->port, "/?code=fake-code&state=" + std::to_string(client->stateNonce));
     EXPECT_NE(page.find("Success"), std::string::npos) << page;
-    EXPECT_EQ(Str(call.Get()), "{\"total_sp\":5}");
+    EXPECT_EQ(Str(call.Get()), skills);
     EXPECT_EQ(Count(QP_UI_DIALOG), 1u);
     EXPECT_EQ(Count(QP_UI_MESSAGEBOX), 0u);
     EXPECT_EQ(client->characterId, 90000001);
@@ -125,7 +127,7 @@ TEST_F(SignInFallbackTest, WebApiRequestUsesTheSignInItOffered) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("authorization"), "Bearer fake-access");
     EXPECT_EQ(signOn.RequestsTo("/v2/oauth/token").size(), 1u);
-    EXPECT_EQ(signOn.RequestsTo("/oauth/verify").size(), 1u);
+    EXPECT_EQ(signOn.RequestsTo("/v2/oauth/verify").size(), 1u);
 }
 
 }  // namespace

@@ -79,9 +79,11 @@ TEST_F(UrlTest, AuthorizeUrlCarriesTheEncodedRedirectTheNonceAndTheScopesAsTheyA
 TEST_F(UrlTest, BuiltInScopesAndEndpointsFormTheAuthorizeUrl) {
     OAuth2 fresh;
     // The addresses the library ships with: the second generation of the sign-on service.
-    EXPECT_EQ((std::vector<std::string>{Str(fresh.authorizeUrl), Str(fresh.tokenUrl), Str(fresh.esiBaseUrl)}),
+    EXPECT_EQ((std::vector<std::string>{Str(fresh.authorizeUrl), Str(fresh.tokenUrl), Str(fresh.verifyUrl),
+                                        Str(fresh.esiBaseUrl)}),
               (std::vector<std::string>{"https://login.eveonline.com/v2/oauth/authorize",
-                                        "https://login.eveonline.com/v2/oauth/token", "https://esi.evetech.net/"}));
+                                        "https://login.eveonline.com/v2/oauth/token",
+                                        "https://login.eveonline.com/v2/oauth/verify", "https://esi.evetech.net/"}));
     // The build's own application, else the placeholder, is built in; an id given in the ini file
     // would be chosen over it.
     const std::string configured = QUARNELS_CONFIGURED_CLIENT_ID;

@@ -291,7 +291,7 @@ TEST_F(TokenTest, SecondGenerationTokenNamesTheCharacterWithoutAVerifyRequest) {
         EXPECT_EQ(client->GetCharacterId(&name), 90000001) << token;
         EXPECT_EQ(Str(name), "Fake Pilot");
     }
-    EXPECT_EQ(signOn.RequestsTo("/oauth/verify").size(), others.size());
+    EXPECT_EQ(signOn.RequestsTo("/v2/oauth/verify").size(), others.size());
 }
 
 TEST_F(TokenTest, VerificationLearnsTheCharacterOnce) {
@@ -301,7 +301,7 @@ TEST_F(TokenTest, VerificationLearnsTheCharacterOnce) {
     CString name = "stale";
     EXPECT_EQ(client->GetCharacterId(&name), 2112000001);
     EXPECT_EQ(Str(name), "Ada Quarnel");
-    const auto verifies = signOn.RequestsTo("/oauth/verify");
+    const auto verifies = signOn.RequestsTo("/v2/oauth/verify");
     ASSERT_EQ(verifies.size(), 1u);
     EXPECT_EQ(verifies[0].Header("Authorization"), "Bearer fake-access");
 
@@ -331,7 +331,7 @@ TEST_F(TokenTest, FailedVerificationLeavesTheCharacterUnknown) {
     signOn.SetVerifyAnswer(200, "{\"characterid\":7,\"charactername\":\"Lower\"}");
     EXPECT_EQ(client->GetCharacterId(&name), 7);
     EXPECT_EQ(Str(name), "Lower");
-    EXPECT_EQ(signOn.RequestsTo("/oauth/verify").size(), 4u);
+    EXPECT_EQ(signOn.RequestsTo("/v2/oauth/verify").size(), 4u);
 }
 
 TEST_F(TokenTest, CharacterIsLearntWithARefreshedToken) {
@@ -340,7 +340,7 @@ TEST_F(TokenTest, CharacterIsLearntWithARefreshedToken) {
     const auto requests = signOn.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path(), "/v2/oauth/token");
-    EXPECT_EQ(requests[1].Path(), "/oauth/verify");
+    EXPECT_EQ(requests[1].Path(), "/v2/oauth/verify");
 }
 
 }  // namespace

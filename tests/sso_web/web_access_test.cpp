@@ -5,7 +5,6 @@
 
 namespace {
 
-using fakes::FakeWebApi;
 using fakes::HttpRequest;
 using fakes::HttpResponse;
 using ssotest::Box;
@@ -14,8 +13,8 @@ using ssotest::Str;
 
 class WebAccessTest : public ::testing::Test {
 protected:
-    FakeWebApi api;
-    std::unique_ptr<OAuth2> client = ssotest::MakeClient(nullptr, &api);
+    fakes::RoutedServer api;
+    std::unique_ptr<OAuth2> client = ssotest::MakeClient(nullptr, nullptr);
     qp::observer::ScopedObserver observer{QP_BOX_DEFAULT};
     int status = -1;
     CString response = "left over";
@@ -155,13 +154,25 @@ TEST_F(WebAccessTest, AFailedStatusWaitsForTheUser) {
     EXPECT_TRUE(call.Get());
 }
 
-TEST_F(WebAccessTest, RedirectsAreFollowed) {
-    api.Set("/old", HttpResponse::Redirect(302, api.BaseUrl() + "new"));
-    api.Set("/new", 200, "moved here", {{"X-Pages", "3"}});
-    ASSERT_TRUE(Get("old"));
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(Str(response), "moved here");
-    EXPECT_EQ(pages, 3);
+// A redirect would send the request again, its token or credentials with it, to wherever the answer
+// points: it is a failed status like any other, and the address it names is never asked.
+TEST_F(WebAccessTest, RedirectsAreNotFollowed) {
+    fakes::RoutedServer elsewhere;
+    elsewhere.Set("/new", 200, "moved here", {{"X-Pages", "3"}});
+    for (int redirect : {301, 302, 303, 307, 308}) {
+        api.Set("/old", HttpResponse::Redirect(redirect, elsewhere.BaseUrl() + "new"));
+        ASSERT_TRUE(client->WebAccess(CHttpConnection::HTTP_VERB_POST, (api.BaseUrl() + "old").c_str(), "[1]", &status,
+                                      &response, "user", "pw", nullptr, &pages, OAuth2::kBoxForFailures));
+        EXPECT_EQ(status, redirect);
+        EXPECT_EQ(Str(response), "");
+        EXPECT_EQ(pages, 77);
+    }
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
+    EXPECT_EQ(api.RequestCount(), 5u);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0].text, "Web Access failed: 301\n");
+    EXPECT_EQ(boxes[4].text, "Web Access failed: 308\n");
 }
 
 TEST_F(WebAccessTest, ThreeProxyRefusalsGiveUp) {

@@ -27,10 +27,11 @@ protected:
         delete authority;
     }
 
-    // One GET through WebAccess to a TLS server with this identity, addressed by `host`.
-    BOOL Fetch(const tls_support::Identity& identity, const std::string& host) {
-        fakes::HttpServer server([](const HttpRequest&) { return HttpResponse::Text(200, "{\"secret\":1}"); },
-                                 tls_support::TlsStreams(identity));
+    // One GET through WebAccess to a TLS server with this identity, addressed by `host`, which gives
+    // `answer`.
+    BOOL Fetch(const tls_support::Identity& identity, const std::string& host,
+               const HttpResponse& answer = HttpResponse::Text(200, "{\"secret\":1}")) {
+        fakes::HttpServer server([&answer](const HttpRequest&) { return answer; }, tls_support::TlsStreams(identity));
         EXPECT_TRUE(server.Start());
         const std::string url = "https://" + host + ":" + std::to_string(server.Port()) + "/v1/x";
         return client->WebAccess(CHttpConnection::HTTP_VERB_GET, url.c_str(), "", &status, &response, nullptr, nullptr,
@@ -54,6 +55,20 @@ TEST_F(WebAccessTls, TrustedCertificateForTheHost) {
     EXPECT_TRUE(Fetch(authority->Issue({"localhost"}), "localhost"));
     EXPECT_EQ(status, 200);
     EXPECT_EQ(Str(response), "{\"secret\":1}");
+}
+
+// An https answer that redirects is a failed status: the request does not go out again, its token with
+// it, and to plain http least of all.
+TEST_F(WebAccessTls, ARedirectIsAFailedStatus) {
+    fakes::RoutedServer plain;
+    plain.Set("/v1/x", 200, "{\"secret\":2}");
+    EXPECT_TRUE(
+        Fetch(authority->Issue({"localhost"}), "localhost", HttpResponse::Redirect(302, plain.BaseUrl() + "v1/x")));
+    EXPECT_EQ(status, 302);
+    EXPECT_EQ(Str(response), "");
+    EXPECT_EQ(plain.RequestCount(), 0u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Web Access failed: 302\n");
 }
 
 TEST_F(WebAccessTls, WrongHostNameOrDateFailsAsAnInternetError) {

@@ -7,8 +7,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/fakes/esi_records.h"
 #include "tests/fakes/fake_services.h"
 #include "tests/support/file_text.h"
 #include "tests/support/host_library.h"
@@ -124,7 +126,7 @@ TEST_F(WinHostSignIn, GetUserSignsInThroughTheBrowserAndTheLoopbackListener) {
     } else {
         EXPECT_EQ(requests[1].Header("Authorization").rfind("Basic ", 0), 0u);
     }
-    EXPECT_EQ(requests[2].Path(), "/oauth/verify");
+    EXPECT_EQ(requests[2].Path(), "/v2/oauth/verify");
     EXPECT_EQ(requests[2].Header("Authorization"), "Bearer fake-access");
     EXPECT_EQ(wintest::StoredRefreshToken(), "fake-refresh-2");
 
@@ -215,7 +217,7 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     wintest::StoreRefreshToken("fake-refresh");
     std::atomic<bool> shown{false};
     std::string title;
-    api_.SetHandler("/v1/characters/90000001/industry/jobs/", [&](const fakes::HttpRequest&) {
+    api_.SetHandler("/characters/90000001/industry/jobs", [&](const fakes::HttpRequest&) {
         // The answer waits until the dialog stands on the screen with its title.
         wintest::WaitUntil(
             [&] {
@@ -230,15 +232,16 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
             },
             20s);
         shown = !title.empty();
+        // Small Shield Extender II (380) and its Tech I kin (377), from their blueprints 1013 and 1010.
         return fakes::HttpResponse::Text(
             200,
-            "[{\"blueprint_type_id\":1000,\"product_type_id\":34,\"runs\":12},"
-            "{\"blueprint_type_id\":1000,\"product_type_id\":35,\"runs\":5}]",
+            fakes::JsonArray({fakes::esi::IndustryJobRecord(fakes::esi::kManufacturing, 1013, 380, 12),
+                              fakes::esi::IndustryJobRecord(fakes::esi::kManufacturing, 1010, 377, 5)}),
             "application/json");
     });
     Load();
 
-    HostText item("TRITANIUM");
+    HostText item("SMALL SHIELD EXTENDER II");
     EXPECT_EQ(x.GetProduction(item.Arg()), 12);
     EXPECT_TRUE(shown);
     EXPECT_EQ(title, "Industry jobs");
@@ -249,7 +252,36 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     const auto calls = api_.Requests();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Header("Authorization"), "Bearer fake-access");
+    EXPECT_EQ(calls[0].Header("X-Compatibility-Date"), "2026-08-18");
     EXPECT_EQ(BrowserLog(), "");
+}
+
+// WinINet is told to follow no redirect: the answer is a failed status, with its box, and the address
+// it names never sees the request or its token.
+TEST_F(WinHostSignIn, ARedirectIsAFailedDownloadAndItsAddressIsNeverAsked) {
+    wintest::StoreRefreshToken("fake-refresh");
+    fakes::RoutedServer elsewhere;
+    const std::string book = "/markets/10000002/orders?order_type=sell&page=1&type_id=34";
+    elsewhere.Set(book, 200, fakes::JsonArray({fakes::esi::MarketOrderRecord(60003760, 10, 5.0)}));
+    api_.Set(book, fakes::HttpResponse::Redirect(302, elsewhere.BaseUrl() + book.substr(1)));
+    Load();
+
+    // The box comes on the download's own thread: it is looked for among the program's windows.
+    std::string boxText;
+    std::thread user([&boxText] {
+        const HWND box = wintest::WaitForDialog(GetCurrentProcessId(), "EveOnline", 20s);
+        if (!box) return;
+        boxText = wintest::WindowText(GetDlgItem(box, 0xFFFF));
+        wintest::Press(box, IDOK);
+    });
+    HostText hub("Jita"), item("Tritanium");
+    short sell = 1;
+    int quantity = 10;
+    EXPECT_EQ(x.GetMarket(hub.Arg(), item.Arg(), &sell, &quantity), 0.0);
+    user.join();
+    EXPECT_EQ(boxText.rfind("Web Access failed: 302", 0), 0u) << boxText;
+    EXPECT_EQ(api_.RequestCount(), 1u);
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
 // The host closing: a WM_QUIT ends the real dialog manager's loop while the download still runs.
@@ -258,9 +290,9 @@ TEST_F(WinHostSignIn, AQuitMessageDuringADownloadWaitsForIt) {
     wintest::StoreRefreshToken("fake-refresh");
     // Answers only once the dialog's window is gone (shown or not), so the download outlasts the
     // modal loop.
-    api_.SetHandler("/v1/markets/10000043/orders/", [](const fakes::HttpRequest&) {
+    api_.SetHandler("/markets/10000043/orders", [](const fakes::HttpRequest&) {
         EXPECT_TRUE(wintest::WaitUntil([] { return !FindWindowA("#32770", "ESI Download"); }, 20s));
-        return fakes::HttpResponse::Text(200, "[{\"location_id\":60008494,\"price\":2.5,\"volume_remain\":8}]",
+        return fakes::HttpResponse::Text(200, fakes::JsonArray({fakes::esi::MarketOrderRecord(60008494, 8, 2.5)}),
                                          "application/json");
     });
     Load();
