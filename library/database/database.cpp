@@ -1,7 +1,7 @@
 // Lookups in the built-in game tables: items by name or id, bills and inventions by product.
 #include "library/database/database.h"
 
-#include "platform/win32api.h"
+#include "library/text_compare.h"
 
 int CompareTypeId(const void* key, const void* record) {
     const uint32_t a = *static_cast<const uint32_t*>(key);
@@ -10,7 +10,7 @@ int CompareTypeId(const void* key, const void* record) {
 }
 
 int CompareItemName(const void* key, const void* record) {
-    return _stricmp(static_cast<const char*>(key), static_cast<const item_entry*>(record)->name);
+    return CompareTextNoCase(static_cast<const char*>(key), static_cast<const item_entry*>(record)->name);
 }
 
 const void* SearchTable(const void* key, const void* base, std::size_t count, std::size_t size,

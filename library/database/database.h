@@ -51,7 +51,8 @@ extern const std::size_t g_InventionCount;
 // -1, 0 or 1, comparing unsigned.
 int CompareTypeId(const void* key, const void* record);
 
-// key -> the name text (const char*); record -> an item_entry. _stricmp of the two: only A-Z fold.
+// key -> the name text (const char*, UTF-8); record -> an item_entry. CompareTextNoCase of the two:
+// every letter folds, as the system maps letter case.
 int CompareItemName(const void* key, const void* record);
 
 // Binary search with a fixed probe order, so that among several records equal to the key the

@@ -30,8 +30,8 @@ TEST(DatabaseTables, OrdersAreThoseTheLookupsNeed) {
     ASSERT_GT(g_ItemCount, 0u);
     for (std::size_t i = 1; i < g_ItemCount; ++i) {
         EXPECT_LT(g_ItemsById[i - 1].type_id, g_ItemsById[i].type_id) << i;
-        const int order = _stricmp(g_ItemsByName[i - 1].name, g_ItemsByName[i].name);
-        EXPECT_LE(order, 0) << g_ItemsByName[i].name;
+        // Under the comparison of the lookup itself, so that a binary search finds every name.
+        EXPECT_LE(CompareItemName(g_ItemsByName[i - 1].name, &g_ItemsByName[i]), 0) << g_ItemsByName[i].name;
     }
     for (std::size_t i = 1; i < g_BlueprintCount; ++i)
         EXPECT_LT(g_BlueprintTable[i - 1].product_id, g_BlueprintTable[i].product_id) << i;
@@ -57,13 +57,13 @@ TEST(DatabaseTables, EveryItemIsFoundByItsNameInAnyLetterCase) {
     std::size_t doubled = 0;
     for (std::size_t i = 0; i < g_ItemCount; ++i) {
         const item_entry& item = g_ItemsByName[i];
-        const bool shared = (i > 0 && _stricmp(g_ItemsByName[i - 1].name, item.name) == 0) ||
-                            (i + 1 < g_ItemCount && _stricmp(g_ItemsByName[i + 1].name, item.name) == 0);
+        const bool shared = (i > 0 && CompareItemName(g_ItemsByName[i - 1].name, &item) == 0) ||
+                            (i + 1 < g_ItemCount && CompareItemName(g_ItemsByName[i + 1].name, &item) == 0);
         doubled += shared;
         const std::string name = item.name;
         const item_entry* own = FindItemByName(name.c_str());
         ASSERT_NE(own, nullptr) << name;
-        EXPECT_EQ(_stricmp(own->name, item.name), 0) << name;
+        EXPECT_EQ(CompareItemName(own->name, &item), 0) << name;
         if (!shared) {
             EXPECT_EQ(own, &item) << name;
         }
@@ -80,12 +80,12 @@ TEST(DatabaseTables, EveryItemIsFoundByItsNameInAnyLetterCase) {
     EXPECT_EQ(FindItemById(52809)->name, std::string("Expired Extended 'Radiance' Cerebral Accelerator"));
 }
 
-TEST(DatabaseTables, NonAsciiNamesAreFoundOnlyByTheirExactBytes) {
+TEST(DatabaseTables, ChineseNamesAreFoundOnlyByTheirOwnCharacters) {
     // "乌鸦级YC117年特别版", the Raven special edition.
     const char* name = "\344\271\214\351\270\246\347\272\247YC117\345\271\264\347\211\271\345\210\253\347\211\210";
     ASSERT_EQ(IdOf(name), 34469u);
     std::string key = name;
-    EXPECT_EQ(IdOf(Lower(key).c_str()), 34469u);  // only its ASCII letters fold
+    EXPECT_EQ(IdOf(Lower(key).c_str()), 34469u);  // its Latin letters fold; Chinese has no letter case
     key[1] ^= 0x20;  // the bit that would change an ASCII letter's case
     EXPECT_EQ(FindItemByName(key.c_str()), nullptr);
     EXPECT_EQ(FindItemByName(std::string(name, 6).c_str()), nullptr);

@@ -69,7 +69,8 @@ Database BuildDatabase(const SdeInput& input);
 // The C++ source of the four tables.
 std::string WriteTablesSource(const Database& db);
 
-// The ordering of item names: bytes compared unsigned, only A-Z folded to lower case.
+// The ordering of item names: the library's own comparison (CompareTextNoCase), so that its lookup
+// finds every name in the table written.
 int CompareNames(const std::string& a, const std::string& b);
 
 }  // namespace dbgen
