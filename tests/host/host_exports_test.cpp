@@ -75,6 +75,11 @@ TEST_F(HostExports, VolumeByNameInAnyLetterCase) {
     HostText missing = HostText::Missing();
     EXPECT_EQ(x.GetVolume(missing.Arg()), 0.0);
     EXPECT_EQ(x.GetVolume(nullptr), 0.0);
+    // The host's code page is UTF-8 here: Latin-1 bytes, or a sequence cut short, name nothing.
+    HostText latin1("Rav\xE9n"), cut("Raven\xC3");
+    EXPECT_EQ(x.GetVolume(latin1.Arg()), 0.0);
+    EXPECT_EQ(x.GetVolume(cut.Arg()), 0.0);
+    EXPECT_EQ(x.GetMaterialTypes(cut.Arg()), 0);
 }
 
 TEST_F(HostExports, BlueprintFillsNamesAndAmountsInTypeIdOrder) {

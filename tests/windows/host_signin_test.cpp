@@ -240,6 +240,33 @@ TEST_F(WinHostSignIn, DownloadDialogShowsWhileTheDownloadRunsAndEndsByItself) {
     EXPECT_EQ(BrowserLog(), "");
 }
 
+// Excel passes and reads texts in the ANSI code page, Windows-1252 in Western Europe, while the
+// sign-on service and the web API speak UTF-8: a container that the game names "MÜLL" is found as
+// "müll" typed in 1252, and the character's name comes back in 1252.
+TEST_F(WinHostSignIn, NamesCrossInTheHostsCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "not in code page 1252: Wine takes the ANSI code page from the locale, here " << GetACP()
+                     << " (scripts/test-windows.sh runs in C.UTF-8, which gives 1252)";
+    wintest::StoreRefreshToken("fake-refresh");
+    signOn_.SetCharacter(90000001, "J\xC3\xB6rg S\xC3\xA4ther");
+    const std::string unlocked = "\"is_singleton\":false,\"location_flag\":\"Unlocked\",\"location_type\":\"item\"";
+    api_.Set("/v5/characters/90000001/assets/", 200,
+             "[{" + unlocked + ",\"item_id\":1,\"location_id\":1001,\"quantity\":100,\"type_id\":34}," +
+                 "{" + unlocked + ",\"item_id\":2,\"location_id\":1002,\"quantity\":7,\"type_id\":34}]");
+    api_.Set("/v1/characters/90000001/assets/names/", 200,
+             "[{\"item_id\":1001,\"name\":\"M\xC3\x9CLL\"},{\"item_id\":1002,\"name\":\"Mull\"}]");
+    api_.Set("/v5/characters/90000001/", 200, "{\"corporation_id\":98000001,\"name\":\"J\xC3\xB6rg S\xC3\xA4ther\"}");
+    api_.Set("/v5/corporations/98000001/assets/", 403, "{\"error\":\"Character does not have required role(s)\"}");
+    Load();
+
+    BSTR name = nullptr;
+    EXPECT_EQ(x.GetUser(&name), 90000001);
+    EXPECT_EQ(TakeBstr(name), "J\xF6rg S\xE4ther");
+    HostText item("tritanium"), container("m\xFCll");
+    EXPECT_EQ(x.GetAssets(item.Arg(), container.Arg()), 100);
+    EXPECT_EQ(BrowserLog(), "");
+}
+
 // The host closing: a WM_QUIT ends the real dialog manager's loop while the download still runs.
 // The query waits for the download, and the quit message stays for the host's own loop.
 TEST_F(WinHostSignIn, AQuitMessageDuringADownloadWaitsForIt) {
