@@ -16,6 +16,14 @@ const blueprint_entry* BillOfMaterials(const HostTextArg& product) {
     return item ? FindBlueprint(item->type_id) : nullptr;
 }
 
+// The units of a base quantity at a material efficiency factor (0.9 for ME 10), rounded to a cent
+// as the game shows the quantity, then up: 1000 x 0.967 is 967, not the 968 that the binary error
+// of 0.967 would give.
+double UnitsAtEfficiency(int64_t baseUnits, double factor) {
+    const double cents = std::round(static_cast<double>(baseUnits) * factor * 100.0);
+    return std::ceil(cents / 100.0);
+}
+
 // How many elements of an array a host passed may be written: all of its dimensions' elements, at
 // most kMaterialSlots; 0 when the array cannot hold elements of the expected size.
 int WritableSlots(const SAFEARRAY* array, ULONG elementSize, bool exactSize) {
@@ -113,7 +121,7 @@ QUARNELS_EXPORT int GetMaterialAmount(char** product, char** material, int* quan
         const int64_t perRun = bill->quantity_per_run;
         const int64_t runs = wanted / perRun + (wanted % perRun != 0 ? 1 : 0);
         // 64-bit product and a saturated result: large orders must not wrap around.
-        const double need = std::ceil(static_cast<double>(runs * int64_t(bill->material_quantity[slot])) * factor);
+        const double need = UnitsAtEfficiency(runs * int64_t(bill->material_quantity[slot]), factor);
         const double result = need > double(runs) ? need : double(runs);
         return result >= double(INT_MAX) ? INT_MAX : static_cast<int>(result);
     });

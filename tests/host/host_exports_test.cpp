@@ -189,6 +189,13 @@ TEST_F(HostExports, MaterialAmountWithRunsAndMaterialEfficiency) {
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), tritanium.Arg(), &ten, nullptr), 38);         // one run
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), tritanium.Arg(), &units250, nullptr), 3 * 38);  // three runs
 
+    // 100 runs of 10 Isogen at ME 3.3 need 967 units exactly; the binary error of 0.967 must not
+    // round them up to 968.
+    HostText cargohold("Expanded Cargohold I"), isogen("Isogen");
+    int hundred = 100;
+    double me33 = 3.3;
+    EXPECT_EQ(x.GetMaterialAmount(cargohold.Arg(), isogen.Arg(), &hundred, &me33), 967);
+
     HostText megacyte("Megacyte");
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), megacyte.Arg(), &ten, nullptr), 0);  // not an input
     HostText missing = HostText::Missing();
