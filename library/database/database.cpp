@@ -51,6 +51,15 @@ const blueprint_entry* FindBlueprint(uint32_t productId) {
 }
 
 const invention_entry* FindInvention(uint32_t productId) {
-    return static_cast<const invention_entry*>(
+    const invention_entry* found = static_cast<const invention_entry*>(
         SearchTable(&productId, g_InventionTable, g_InventionCount, sizeof(invention_entry), CompareTypeId));
+    if (!found) return nullptr;
+    // The product's records stand together around the one the search met.
+    const invention_entry* first = found;
+    while (first > g_InventionTable && (first - 1)->product_id == productId) --first;
+    const invention_entry* end = g_InventionTable + g_InventionCount;
+    const invention_entry* most = first;
+    for (const invention_entry* record = first + 1; record < end && record->product_id == productId; ++record)
+        if (record->runs > most->runs) most = record;
+    return most;
 }

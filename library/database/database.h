@@ -66,4 +66,6 @@ const void* SearchTable(const void* key, const void* base, std::size_t count, st
 const item_entry* FindItemByName(const char* name);
 const item_entry* FindItemById(uint32_t typeId);
 const blueprint_entry* FindBlueprint(uint32_t productId);
+// Of a product's several records (a relic's intact, malfunctioning and wrecked kinds) the one with
+// the most runs, the first of them in table order when several have as many.
 const invention_entry* FindInvention(uint32_t productId);

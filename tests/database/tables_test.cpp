@@ -248,19 +248,33 @@ TEST(DatabaseTables, InventionLookups) {
     EXPECT_EQ(shield->datacore_quantity[1], 1u);
     EXPECT_DOUBLE_EQ(shield->probability, 0.34);
 
-    // Three Tengu records stand together; the probes meet the 20-run one.
-    const invention_entry* tengu = FindInvention(29984);
-    ASSERT_NE(tengu, nullptr);
-    EXPECT_EQ(tengu->runs, 20u);
-    EXPECT_DOUBLE_EQ(tengu->probability, 0.26);
-    std::size_t first = 0, count = 0;
-    for (std::size_t i = 0; i < g_InventionCount; ++i)
-        if (g_InventionTable[i].product_id == 29984u && count++ == 0) first = i;
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ(tengu, &g_InventionTable[first]) << "the probes meet the first of the three";
-
     EXPECT_EQ(FindInvention(34), nullptr);
     EXPECT_EQ(FindInvention(IdOf("Raven")), nullptr);
+}
+
+// A product reverse-engineered from relics has a record per relic (intact, malfunctioning,
+// wrecked): the one with the most runs, the intact relic's, answers.
+TEST(DatabaseTables, AProductWithSeveralInventionRecordsGetsTheOneWithTheMostRuns) {
+    // The binary search met the 3-run record of this subsystem, and the 10-run one of the Jackdaw.
+    for (const char* name : {"Tengu", "Tengu Defensive - Covert Reconfiguration", "Jackdaw"}) {
+        const invention_entry* record = FindInvention(IdOf(name));
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->runs, 20u) << name;
+        EXPECT_DOUBLE_EQ(record->probability, 0.26) << name;
+    }
+    std::size_t products = 0;
+    for (std::size_t first = 0, end = 0; first < g_InventionCount; first = end) {
+        uint32_t most = 0;
+        for (end = first; end < g_InventionCount && g_InventionTable[end].product_id == g_InventionTable[first].product_id;
+             ++end)
+            if (g_InventionTable[end].runs > most) most = g_InventionTable[end].runs;
+        if (end - first < 2) continue;
+        ++products;
+        const invention_entry* found = FindInvention(g_InventionTable[first].product_id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->runs, most) << g_InventionTable[first].product_id;
+    }
+    EXPECT_EQ(products, 80u);
 }
 
 TEST(DatabaseTables, CountsOfThePresentData) {
