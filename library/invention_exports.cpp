@@ -16,7 +16,7 @@ const decryptor_effect& DecryptorNamed(const HostTextArg& name) {
 }
 
 const invention_entry* InventionOf(const HostTextArg& inventedItem) {
-    const item_entry* item = FindItemByName(inventedItem.Utf8());
+    const item_entry* item = FindProductByName(inventedItem.Utf8());
     return item ? FindInvention(item->type_id) : nullptr;
 }
 

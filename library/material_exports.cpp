@@ -12,7 +12,7 @@ constexpr int kMaterialSlots = 25;
 
 // The product's bill of materials, or null when the name is missing, unknown or not manufactured.
 const blueprint_entry* BillOfMaterials(const HostTextArg& product) {
-    const item_entry* item = FindItemByName(product.Utf8());
+    const item_entry* item = FindProductByName(product.Utf8());
     return item ? FindBlueprint(item->type_id) : nullptr;
 }
 
@@ -65,7 +65,7 @@ QUARNELS_EXPORT int Blueprint(char** product, SAFEARRAY** names, SAFEARRAY** amo
         for (int i = 0; i < nameSlots; ++i) StoreBstr(nameArray, i, nullptr);
         for (int i = 0; i < amountSlots; ++i) StoreInt(amountArray, i, 0);
 
-        const item_entry* item = FindItemByName(HostTextArg(product).Utf8());
+        const item_entry* item = FindProductByName(HostTextArg(product).Utf8());
         if (!item) return 0;
         const blueprint_entry* bill = FindBlueprint(item->type_id);
         if (!bill) return 1;

@@ -1,6 +1,9 @@
 // Lookups in the built-in game tables: items by name or id, bills and inventions by product.
 #include "library/database/database.h"
 
+#include <cstring>
+#include <string>
+
 #include "library/text_compare.h"
 
 int CompareTypeId(const void* key, const void* record) {
@@ -62,4 +65,15 @@ const invention_entry* FindInvention(uint32_t productId) {
     for (const invention_entry* record = first + 1; record < end && record->product_id == productId; ++record)
         if (record->runs > most->runs) most = record;
     return most;
+}
+
+const item_entry* FindProductByName(const char* name) {
+    const item_entry* item = FindItemByName(name);
+    if (item || !name) return item;
+    for (const char* ending : {" Blueprint", " Reaction Formula"}) {
+        const std::size_t length = std::strlen(name), endingLength = std::strlen(ending);
+        if (length <= endingLength || !SameTextNoCase(name + length - endingLength, ending)) continue;
+        return FindItemByName(std::string(name, length - endingLength).c_str());
+    }
+    return nullptr;
 }

@@ -69,3 +69,8 @@ const blueprint_entry* FindBlueprint(uint32_t productId);
 // Of a product's several records (a relic's intact, malfunctioning and wrecked kinds) the one with
 // the most runs, the first of them in table order when several have as many.
 const invention_entry* FindInvention(uint32_t productId);
+
+// The item of a product or invented-item name as users also type it: the name itself, or, when no
+// item has that name and it ends in " Blueprint" or " Reaction Formula" (in any letter case), the
+// name without that ending ("Rifter Blueprint" finds "Rifter"). Null when neither is found.
+const item_entry* FindProductByName(const char* name);

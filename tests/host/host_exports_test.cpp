@@ -271,6 +271,42 @@ TEST_F(HostExports, InventionChanceAppliesTheDecryptorFactor) {
     EXPECT_DOUBLE_EQ(x.GetInventionChance(extender.Arg(), augmentation.Arg()), 0.204);
 }
 
+// Users type the blueprint's or the formula's name for its product; the exports that take a product
+// or an invented item look such a name up without its ending, the others do not.
+TEST_F(HostExports, ProductsAndInventedItemsByTheirBlueprintsNames) {
+    BlueprintArrays arrays;
+    HostText blueprint("Rifter Blueprint");
+    short portion = 0;
+    ASSERT_EQ(x.Blueprint(blueprint.Arg(), &arrays.names, &arrays.amounts, &portion), 1);
+    EXPECT_EQ(portion, 1);
+    EXPECT_EQ(arrays.Name(0), "Tritanium");
+    EXPECT_EQ(arrays.Amount(0), 32000);
+    HostText lower("rifter blueprint"), tritanium("Tritanium");
+    EXPECT_EQ(x.GetMaterialTypes(lower.Arg()), 4);
+    short index = 4;
+    EXPECT_EQ(TakeBstr(x.GetMaterialName(lower.Arg(), &index)), "Isogen");
+    int one = 1;
+    EXPECT_EQ(x.GetMaterialAmount(blueprint.Arg(), tritanium.Arg(), &one, nullptr), 32000);
+    HostText formula("Titanium Carbide Reaction Formula");
+    EXPECT_EQ(x.Blueprint(formula.Arg(), &arrays.names, &arrays.amounts, &portion), 1);
+    EXPECT_EQ(portion, 10000);
+
+    HostText invented("Small Shield Extender II Blueprint"), quantum("Datacore - Quantum Physics");
+    HostText process("Process Decryptor");
+    index = 2;
+    EXPECT_EQ(TakeBstr(x.GetInventionItem(invented.Arg(), &index)), "Datacore - Quantum Physics");
+    EXPECT_EQ(x.GetInventionAmount(invented.Arg(), quantum.Arg()), 1);
+    EXPECT_EQ(x.GetInventionRuns(invented.Arg(), nullptr), 10);
+    EXPECT_EQ(x.GetInventionME(invented.Arg(), process.Arg()), 5);
+    EXPECT_DOUBLE_EQ(x.GetInventionChance(invented.Arg(), nullptr), 0.34);
+
+    // Not for an item's volume, nor for a material, nor without a name before the ending.
+    EXPECT_EQ(x.GetVolume(blueprint.Arg()), 0.0);
+    HostText materialBlueprint("Tritanium Blueprint"), endingOnly(" Blueprint");
+    EXPECT_EQ(x.GetMaterialAmount(blueprint.Arg(), materialBlueprint.Arg(), &one, nullptr), 0);
+    EXPECT_EQ(x.GetMaterialTypes(endingOnly.Arg()), 0);
+}
+
 TEST_F(HostExports, LiveDataExportsGiveEmptyResultsForMissingArguments) {
     ExpectZeroForMissingLiveDataArguments();
 }
