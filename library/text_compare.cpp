@@ -38,7 +38,18 @@ private:
 }  // namespace
 
 int CompareTextNoCase(const char* a, const char* b) {
-    const WideText left(a), right(b);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+    // Names are mostly ASCII, where the system's comparison upper-cases a-z alone and orders by code:
+    // so does this loop, which hands the rest to the system at the first byte beyond ASCII (a
+    // letter there may fold into ASCII, as the dotless i does).
+    for (; *x < 0x80 && *y < 0x80; ++x, ++y) {
+        const int upperX = *x >= 'a' && *x <= 'z' ? *x - 'a' + 'A' : *x;
+        const int upperY = *y >= 'a' && *y <= 'z' ? *y - 'a' + 'A' : *y;
+        if (upperX != upperY) return upperX < upperY ? -1 : 1;
+        if (upperX == 0) return 0;
+    }
+    const WideText left(reinterpret_cast<const char*>(x)), right(reinterpret_cast<const char*>(y));
     // A text the system cannot convert or compare equals no other text.
     if (!left.Text() || !right.Text()) return left.Text() ? -1 : 1;
     const int order = CompareStringOrdinal(left.Text(), -1, right.Text(), -1, TRUE);
