@@ -28,6 +28,13 @@ Attribute VB_Name = "Quarnels"
 ' empty hub, and also one they do not know such as the misspelt "Jitta", for every location: such a
 ' total counts every station and comes out too large. "other" there means every location but the
 ' five hubs.
+'
+' Item names are the game's English names in any letter case, accented and other letters beyond
+' A to Z included. The library reads the texts in Windows' ANSI code page, as VBA passes them, and
+' gives the names it hands back in that page; the game's few Chinese item names come back as "?"
+' in a Western European page. A product or an invented item may also be named by its blueprint or
+' formula: "Rifter Blueprint" and "Titanium Carbide Reaction Formula" are taken for "Rifter" and
+' "Titanium Carbide" (not by QGetVolume).
 Option Explicit
 
 ' The library's names are case-sensitive, while the VBA editor gives a name the letter case it was
@@ -90,7 +97,8 @@ End Function
 ' The bill of materials of one run as a table of 26 rows and 2 columns: first "Units per run" with
 ' the units that one run makes, then the 25 material places (name and quantity per run; unused
 ' places blank and 0). Excel 365 spills it; elsewhere select 26 x 2 cells, type the formula and
-' press Ctrl+Shift+Enter. A name that is no manufactured item gives 0 units and an empty list.
+' press Ctrl+Shift+Enter. A name that is no manufactured item gives 0 units and an empty list. The
+' product may be named by its blueprint ("Rifter Blueprint").
 Public Function QBlueprint(ByVal productName As Variant) As Variant
     Dim productArg As String
     Dim materialNames(0 To 24) As String
@@ -119,7 +127,7 @@ Public Function QGetMaterialName(ByVal productName As Variant, ByVal position As
 End Function
 
 ' Units of the material needed for the wanted quantity of the product, at a material efficiency in
-' percent (10 for ME 10; 0 when left out).
+' percent (10 for ME 10; 0 when left out): rounded to a cent, as the game shows it, then up.
 Public Function QGetMaterialAmount(ByVal productName As Variant, ByVal materialName As Variant, ByVal quantity As Variant, Optional ByVal mePercent As Variant = 0) As Long
     Dim productArg As String
     Dim materialArg As String
@@ -140,7 +148,9 @@ Public Function QGetMaterialTypes(ByVal productName As Variant) As Long
 End Function
 
 ' The name of datacore 1 or 2 of an invention. inventedItem is the item that the invented
-' blueprint copy makes, for example "Small Shield Extender II".
+' blueprint copy makes, for example "Small Shield Extender II", or that blueprint's name. An item
+' reverse-engineered from relics (intact, malfunctioning, wrecked) answers as from the relic that
+' gives the most runs, the intact one.
 Public Function QGetInventionItem(ByVal inventedItem As Variant, ByVal position As Variant) As String
     Dim inventedArg As String
     Dim positionArg As Integer
@@ -178,7 +188,9 @@ Public Function QGetInventionME(ByVal inventedItem As Variant, Optional ByVal de
 End Function
 
 ' Chance of success (0.42 for 42 %) with the signed-in character's skills and the decryptor (no
-' decryptor when it is left out or empty).
+' decryptor when it is left out or empty). The skills are the invention's two datacore skills
+' (among them the subsystem technologies, Triglavian Quantum Engineering and Upwell Starship
+' Engineering) and its encryption skill.
 Public Function QGetInventionChance(ByVal inventedItem As Variant, Optional ByVal decryptor As Variant = "") As Double
     Dim inventedArg As String
     Dim decryptorArg As String

@@ -1,12 +1,12 @@
-// What every export shares: reading the host's arguments, making BSTRs, holding the exports' lock,
+// What every export shares: reading the host's arguments, holding the exports' lock,
 // and keeping exceptions from crossing into the host.
 #pragma once
 
-#include <cstring>
 #include <exception>
 
 #include "framework/afxexcept.h"
 #include "framework/afxmt.h"
+#include "library/host_text.h"
 #include "platform/win32api.h"
 
 extern CCriticalSection g_ExportLock;
@@ -14,8 +14,22 @@ extern CCriticalSection g_ExportLock;
 // A text argument is missing when the pointer or the string pointer it points to is null.
 inline const char* TextArgument(char** text) { return text ? *text : nullptr; }
 
-// A new BSTR holding the text's ANSI bytes; the caller of the export frees it.
-inline BSTR MakeAnsiBstr(const char* text) { return SysAllocStringByteLen(text, UINT(std::strlen(text))); }
+// A text argument read in the host's code page, as UTF-8 (Utf8FromHost).
+class HostTextArg {
+public:
+    explicit HostTextArg(char** text) : m_missing(!TextArgument(text)) {
+        if (!m_missing) m_text = Utf8FromHost(*text);
+    }
+    bool Missing() const { return m_missing; }
+    // Null when the argument is missing.
+    const char* Utf8() const { return m_missing ? nullptr : static_cast<LPCSTR>(m_text); }
+    // Empty when the argument is missing.
+    const CString& Text() const { return m_text; }
+
+private:
+    bool m_missing;
+    CString m_text;
+};
 
 // Holds g_ExportLock for a scope, so that no path out of an export, an exception included, leaves
 // it held.

@@ -10,19 +10,11 @@
 #include "library/exports.h"
 #include "library/sso/oauth2.h"
 
-namespace {
-// A null string pointer, where an export allows it, is handed on as an empty text.
-CString TextOrEmpty(char** text) {
-    const char* value = TextArgument(text);
-    return CString(value ? value : "");
-}
-}  // namespace
-
 QUARNELS_EXPORT double GetMarket(char** hub, char** item, short* sell, int* quantity) {
     return RunExport<double>(0.0, [&] {
         ExportLockScope lock;
         if (lock.Reentered() || !TextArgument(hub) || !TextArgument(item) || !sell || !quantity) return 0.0;
-        return GetMarketPrice(CString(*hub), CString(*item), *sell != 0, *quantity);
+        return GetMarketPrice(HostTextArg(hub).Text(), HostTextArg(item).Text(), *sell != 0, *quantity);
     });
 }
 
@@ -30,7 +22,7 @@ QUARNELS_EXPORT int GetProduction(char** item) {
     return RunExport<int>(0, [&] {
         ExportLockScope lock;
         if (lock.Reentered() || !TextArgument(item)) return 0;
-        return GetProductionAmount(CString(*item));
+        return GetProductionAmount(HostTextArg(item).Text());
     });
 }
 
@@ -38,15 +30,16 @@ QUARNELS_EXPORT int GetAssets(char** item, char** container) {
     return RunExport<int>(0, [&] {
         ExportLockScope lock;
         if (lock.Reentered() || !TextArgument(item) || !TextArgument(container)) return 0;
-        return GetAssetQuantity(CString(*item), CString(*container));
+        return GetAssetQuantity(HostTextArg(item).Text(), HostTextArg(container).Text());
     });
 }
 
+// A missing text (a null string pointer, where these exports allow it) is handed on as an empty one.
 QUARNELS_EXPORT int GetPersonalOrders(char** hub, char** item, short* sell) {
     return RunExport<int>(0, [&] {
         ExportLockScope lock;
         if (lock.Reentered() || !sell) return 0;
-        return GetPersonalOrderVolume(TextOrEmpty(hub), TextOrEmpty(item), *sell != 0);
+        return GetPersonalOrderVolume(HostTextArg(hub).Text(), HostTextArg(item).Text(), *sell != 0);
     });
 }
 
@@ -56,7 +49,7 @@ QUARNELS_EXPORT int GetTransactionAmount(char** item, char** hub, short* days, s
         if (lock.Reentered() || !item || !hub || !days || !sold) return 0;
         // Only 1 means sales; -1 (a macro's True) and every other value mean purchases. Kept as it
         // is: users' workbooks pass their flags this way.
-        return GetTransactionQuantity(TextOrEmpty(item), TextOrEmpty(hub), int(*days), *sold == 1);
+        return GetTransactionQuantity(HostTextArg(item).Text(), HostTextArg(hub).Text(), int(*days), *sold == 1);
     });
 }
 
@@ -74,8 +67,10 @@ QUARNELS_EXPORT int GetUser(BSTR* name) {
         const int id = g_OAuth.HasFreshAccessToken() ? g_OAuth.GetCharacterId(&characterName) : 0;
         if (characterName.IsEmpty()) characterName = "Not Authenticated";
         if (name) {
+            // The name is UTF-8 as the sign-on service gives it; the host reads its own code page.
+            BSTR hostName = MakeHostBstr(characterName);
             if (*name) SysFreeString(*name);
-            *name = SysAllocStringByteLen(characterName, UINT(characterName.GetLength()));
+            *name = hostName;
         }
         return id;
     });

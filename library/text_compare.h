@@ -1,11 +1,12 @@
-// Comparing the names that hosts and services pass (hubs, location flags, containers, query
-// parameters) without regard to letter case.
+// Comparing names without regard to letter case: item names (the order of the built-in name table and
+// its lookup), hubs, location flags, container names and query parameters. Every letter folds, not
+// only A-Z: "müll" is "MÜLL".
 #pragma once
 
-#include "platform/win32api.h"
+// Orders two UTF-8 texts as the system compares them ignoring case: as UTF-16, each unit upper-cased
+// by the system's case mapping and then compared as a number (CompareStringOrdinal), a text before
+// its longer extensions. Negative, 0 or positive. Bytes that are not UTF-8 read as U+FFFD, which no
+// name of the game holds, and a null text reads as an empty one.
+int CompareTextNoCase(const char* a, const char* b);
 
-// Whether the two texts are equal without regard to letter case, by the C runtime's multibyte
-// comparison (_mbsicmp); neither text is converted between code pages.
-inline bool SameTextNoCase(LPCSTR a, LPCSTR b) {
-    return _mbsicmp(reinterpret_cast<const unsigned char*>(a), reinterpret_cast<const unsigned char*>(b)) == 0;
-}
+inline bool SameTextNoCase(const char* a, const char* b) { return CompareTextNoCase(a, b) == 0; }

@@ -15,7 +15,6 @@
 #  include <wininet.h>
 #  include <shellapi.h>
 #  include <userenv.h>
-#  include <mbstring.h>
 #  include <bcrypt.h>
 #  include <commctrl.h>
 #  include <time.h>
@@ -27,6 +26,7 @@
 #  include "posix/module.h"
 #  include "posix/version.h"
 #  include "posix/crt.h"
+#  include "posix/stringapiset.h"
 #  include "posix/resource.h"
 #  include "posix/random.h"
 #  include "posix/hash.h"

@@ -21,7 +21,7 @@ if [ "${1:-}" = "--on-display" ]; then
   # closing lines.
   echo "=== tests under Wine (fresh prefix included): $SECONDS s"
   echo "Skipped under Wine:"
-  grep -h "^not on Windows: " "$folder/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u | sed 's/^/  /' || true
+  grep -h -e "^not on Windows: " -e "^not in code page " "$folder/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u | sed 's/^/  /' || true
   grep -E "tests passed|Total Test time" "$folder/ctest-wine.log" || true
   exit $status
 fi
@@ -56,6 +56,9 @@ export WINEPREFIX="$folder/wineprefix"
 export WINEDEBUG=-all
 # No .NET or HTML engine: their installers would ask on screen.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the ANSI code page from the locale: this one gives Windows-1252, the Western European
+# page that the test of texts in the host's code page is written for.
+export LC_ALL=C.UTF-8
 "$wineserver" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 

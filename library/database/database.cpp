@@ -2,7 +2,10 @@
 // by hub and system.
 #include "library/database/database.h"
 
-#include "platform/win32api.h"
+#include <cstring>
+#include <string>
+
+#include "library/text_compare.h"
 
 int CompareTypeId(const void* key, const void* record) {
     const uint32_t a = *static_cast<const uint32_t*>(key);
@@ -11,7 +14,7 @@ int CompareTypeId(const void* key, const void* record) {
 }
 
 int CompareItemName(const void* key, const void* record) {
-    return _stricmp(static_cast<const char*>(key), static_cast<const item_entry*>(record)->name);
+    return CompareTextNoCase(static_cast<const char*>(key), static_cast<const item_entry*>(record)->name);
 }
 
 const void* SearchTable(const void* key, const void* base, std::size_t count, std::size_t size,
@@ -52,8 +55,28 @@ const blueprint_entry* FindBlueprint(uint32_t productId) {
 }
 
 const invention_entry* FindInvention(uint32_t productId) {
-    return static_cast<const invention_entry*>(
+    const invention_entry* found = static_cast<const invention_entry*>(
         SearchTable(&productId, g_InventionTable, g_InventionCount, sizeof(invention_entry), CompareTypeId));
+    if (!found) return nullptr;
+    // The product's records stand together around the one the search met.
+    const invention_entry* first = found;
+    while (first > g_InventionTable && (first - 1)->product_id == productId) --first;
+    const invention_entry* end = g_InventionTable + g_InventionCount;
+    const invention_entry* most = first;
+    for (const invention_entry* record = first + 1; record < end && record->product_id == productId; ++record)
+        if (record->runs > most->runs) most = record;
+    return most;
+}
+
+const item_entry* FindProductByName(const char* name) {
+    const item_entry* item = FindItemByName(name);
+    if (item || !name) return item;
+    for (const char* ending : {" Blueprint", " Reaction Formula"}) {
+        const std::size_t length = std::strlen(name), endingLength = std::strlen(ending);
+        if (length <= endingLength || !SameTextNoCase(name + length - endingLength, ending)) continue;
+        return FindItemByName(std::string(name, length - endingLength).c_str());
+    }
+    return nullptr;
 }
 
 namespace {

@@ -62,7 +62,8 @@ extern const std::size_t g_HubJumpCount;
 // -1, 0 or 1, comparing unsigned.
 int CompareTypeId(const void* key, const void* record);
 
-// key -> the name text (const char*); record -> an item_entry. _stricmp of the two: only A-Z fold.
+// key -> the name text (const char*, UTF-8); record -> an item_entry. CompareTextNoCase of the two:
+// every letter folds, as the system maps letter case.
 int CompareItemName(const void* key, const void* record);
 
 // Binary search with a fixed probe order, so that among several records equal to the key the
@@ -76,7 +77,14 @@ const void* SearchTable(const void* key, const void* base, std::size_t count, st
 const item_entry* FindItemByName(const char* name);
 const item_entry* FindItemById(uint32_t typeId);
 const blueprint_entry* FindBlueprint(uint32_t productId);
+// Of a product's several records (a relic's intact, malfunctioning and wrecked kinds) the one with
+// the most runs, the first of them in table order when several have as many.
 const invention_entry* FindInvention(uint32_t productId);
+
+// The item of a product or invented-item name as users also type it: the name itself, or, when no
+// item has that name and it ends in " Blueprint" or " Reaction Formula" (in any letter case), the
+// name without that ending ("Rifter Blueprint" finds "Rifter"). Null when neither is found.
+const item_entry* FindProductByName(const char* name);
 
 // Stargate jumps from the hub station's system to the system, when the system lies in the hub's
 // region; -1 otherwise (another region, or a station that is no hub).

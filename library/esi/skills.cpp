@@ -7,8 +7,12 @@
 #include "library/sso/json_document.h"
 
 namespace {
-constexpr DWORD kScienceSkills[] = {11433, 11441, 11442, 11443, 11444, 11445, 11446, 11447, 11448,
-                                    11449, 11450, 11451, 11452, 11453, 11454, 11455, 11529};
+// The skills of the datacores that invention takes: two in every record of the built-in table. The
+// last seven (the five subsystem technologies, Triglavian Quantum Engineering and Upwell Starship
+// Engineering) are those of the newer datacores and count like the others.
+constexpr DWORD kScienceSkills[] = {11433, 11441, 11442, 11443, 11444, 11445, 11446, 11447, 11448, 11449,
+                                    11450, 11451, 11452, 11453, 11454, 11455, 11529, 30324, 30325, 30326,
+                                    30327, 30788, 52307, 81050};
 constexpr DWORD kEncryptionSkills[] = {3408, 21790, 21791, 23087, 23121, 52308, 55025};
 const char kSkillsDownload[] = "Skills";
 

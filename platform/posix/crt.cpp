@@ -1,4 +1,4 @@
-// The C runtime's case-blind comparisons, 64-bit UTC times and strcat_s.
+// The C runtime's 64-bit UTC times and strcat_s.
 #include "crt.h"
 
 #include <cerrno>
@@ -6,8 +6,6 @@
 #include <ctime>
 
 namespace {
-inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
@@ -33,21 +31,6 @@ void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
 // The range the Microsoft runtime accepts: 1970-01-01 00:00:00 to 3000-12-31 23:59:59 UTC.
 constexpr __time64_t kMaxTime64 = 32535215999LL;
 }  // namespace
-
-extern "C" int _stricmp(const char* a, const char* b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++p, ++q) {
-        const int x = FoldAscii(*p), y = FoldAscii(*q);
-        if (x != y) return x - y;
-        if (x == 0) return 0;
-    }
-}
-
-extern "C" int _mbsicmp(const unsigned char* a, const unsigned char* b) {
-    const int r = _stricmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
 
 extern "C" __time64_t _mkgmtime64(struct tm* tm) {
     if (!tm) return -1;

@@ -35,12 +35,6 @@ typedef long long __int64;
 extern "C" {
 #endif
 
-// _stricmp of the "C" locale as Windows has it: A-Z fold to a-z, every byte compares as an unsigned
-// value. The built-in tables are sorted by that order. Wine's C runtime compares bytes above 0x7F
-// as signed values, which would lose the names that sort after them, so the comparison is ours.
-QP_API int QpStricmp(const char* a, const char* b);
-#define _stricmp QpStricmp
-
 // The module that contains the given address (the module's handle), or null. The module's reference
 // count is not changed.
 QP_API HMODULE QpModuleFromAddress(const void* address);

@@ -131,14 +131,15 @@ TEST(Derivation, InventionResults) {
     EXPECT_EQ(db.items.front().volume, 1.0);
 }
 
-TEST(Derivation, NamesSortWithOnlyAsciiLettersFolded) {
-    const auto db = dbgen::BuildDatabase(Input("1,abc,1,1\n2,_x,1,1\n3,Zx,1,1\n4,ABC,1,1\n5,\xC3\xA9,1,1\n6,Ab,1,1\n",
-                                               "", "", "", ""));
+TEST(Derivation, NamesSortAsTheLibraryComparesThem) {
+    const auto db = dbgen::BuildDatabase(Input(
+        "1,abc,1,1\n2,_x,1,1\n3,Zx,1,1\n4,ABC,1,1\n5,\xC3\xA9,1,1\n6,Ab,1,1\n7,\xC3\x89,1,1\n", "", "", "", ""));
     std::vector<uint32_t> order;
     for (std::size_t i : db.nameOrder) order.push_back(db.items[i].typeId);
-    // "_" (0x5F) precedes letters once they fold; equal names put the higher id where the
-    // lookup lands; UTF-8 last.
-    EXPECT_EQ(order, (std::vector<uint32_t>{2, 6, 4, 1, 3, 5}));
+    // Every letter folds to its capital: "AB", "ABC" twice, "ZX", "_X" ('_' follows the capitals),
+    // "É" twice ("é" and "É", U+00C9 after ASCII). Equal names put the higher id where the lookup
+    // lands: the first probe of seven is "ZX", the second the middle of either side.
+    EXPECT_EQ(order, (std::vector<uint32_t>{6, 4, 1, 3, 2, 7, 5}));
 }
 
 TEST(Derivation, WritesLiteralsThatKeepEveryByte) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/database/database.h"
+#include "library/text_compare.h"
 
 namespace {
 
@@ -80,27 +82,42 @@ TEST(CompareTypeId, ComparesUnsignedAndAnswersOnlyMinusOneZeroOne) {
     EXPECT_EQ(CompareTypeId(&big, &large), 1);
 }
 
-TEST(CompareItemName, FoldsOnlyAsciiLetters) {
+// The one comparison of names: the name table's order and lookup, and every other name the host
+// passes (hubs, location flags, container names).
+TEST(NameComparison, FoldsEveryLetterAsTheSystemUpperCasesIt) {
     const item_entry raven{638, "Raven", 1.0};
     EXPECT_EQ(CompareItemName("RAVEN", &raven), 0);
     EXPECT_EQ(CompareItemName("rAvEn", &raven), 0);
     EXPECT_LT(CompareItemName("Rave", &raven), 0);
     EXPECT_GT(CompareItemName("Ravens", &raven), 0);
 
-    // '_' sits between the upper and lower case letters: folding puts it before every letter.
-    const item_entry underscore{1, "_", 1.0};
-    EXPECT_GT(CompareItemName("Z", &underscore), 0);
-    EXPECT_GT(CompareItemName("z", &underscore), 0);
-    const item_entry bracket{2, "[", 1.0};  // '[' follows 'Z' and precedes 'a'
-    EXPECT_GT(CompareItemName("A", &bracket), 0);
+    // Letters beyond A-Z fold as well: "müll" is "MÜLL"; Greek and Cyrillic likewise.
+    const item_entry muell{1, "M\xC3\x9CLL", 1.0};
+    EXPECT_EQ(CompareItemName("m\xC3\xBCll", &muell), 0);
+    EXPECT_TRUE(SameTextNoCase("m\xC3\xBCll", "M\xC3\x9CLL"));
+    EXPECT_TRUE(SameTextNoCase("\xCF\x83\xCF\x89", "\xCE\xA3\xCE\xA9"));          // "σω", "ΣΩ"
+    EXPECT_TRUE(SameTextNoCase("\xD1\x89\xD0\xB8\xD1\x82", "\xD0\xA9\xD0\x98\xD0\xA2"));  // "щит", "ЩИТ"
+    EXPECT_FALSE(SameTextNoCase("m\xC3\xBCll", "mull"));
+    // A name longer than most compares the same way.
+    const std::string longLower(300, 'a'), longUpper(300, 'A');
+    EXPECT_TRUE(SameTextNoCase(longLower.c_str(), longUpper.c_str()));
+    EXPECT_LT(CompareTextNoCase(longLower.c_str(), (longUpper + "B").c_str()), 0);
 
-    // Bytes above 0x7F compare unsigned and never fold: \xC3\xA9 (e acute) is not \xC3\x89 (E acute).
+    // Letters fold to capitals, and then the UTF-16 units decide: '_' (0x5F) follows every letter,
+    // '~' (0x7E) precedes "É" (U+00C9), which precedes a Chinese character (U+4E4C).
+    const item_entry underscore{2, "_", 1.0};
+    EXPECT_LT(CompareItemName("z", &underscore), 0);
+    EXPECT_LT(CompareItemName("Z", &underscore), 0);
     const item_entry accented{3, "Caf\xC3\xA9", 1.0};
-    EXPECT_NE(CompareItemName("CAF\xC3\x89", &accented), 0);
-    EXPECT_EQ(CompareItemName("CAF\xC3\xA9", &accented), 0);
-    EXPECT_LT(CompareItemName("Caf\xC3", &accented), 0);
-    EXPECT_GT(CompareItemName("Caf\xFF", &accented), 0);
+    EXPECT_EQ(CompareItemName("CAF\xC3\x89", &accented), 0);
     EXPECT_LT(CompareItemName("Caf~", &accented), 0);
+    EXPECT_GT(CompareItemName("Caf\xE4\xB9\x8C", &accented), 0);
+
+    // Bytes that are no UTF-8 (a Latin-1 "é", a sequence cut short) match no name and still order.
+    EXPECT_GT(CompareItemName("Caf\xE9", &accented), 0);
+    EXPECT_GT(CompareItemName("Caf\xC3", &accented), 0);
+    EXPECT_FALSE(SameTextNoCase("Caf\xE9", "Caf\xC3\xA9"));
+    EXPECT_EQ(FindItemByName("Caf\xE9"), nullptr);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(DatabaseTables, OrdersAreThoseTheLookupsNeed) {
     ASSERT_GT(g_ItemCount, 0u);
     for (std::size_t i = 1; i < g_ItemCount; ++i) {
         EXPECT_LT(g_ItemsById[i - 1].type_id, g_ItemsById[i].type_id) << i;
-        const int order = _stricmp(g_ItemsByName[i - 1].name, g_ItemsByName[i].name);
-        EXPECT_LE(order, 0) << g_ItemsByName[i].name;
+        // Under the comparison of the lookup itself, so that a binary search finds every name.
+        EXPECT_LE(CompareItemName(g_ItemsByName[i - 1].name, &g_ItemsByName[i]), 0) << g_ItemsByName[i].name;
     }
     for (std::size_t i = 1; i < g_BlueprintCount; ++i)
         EXPECT_LT(g_BlueprintTable[i - 1].product_id, g_BlueprintTable[i].product_id) << i;
@@ -58,13 +58,13 @@ TEST(DatabaseTables, EveryItemIsFoundByItsNameInAnyLetterCase) {
     std::size_t doubled = 0;
     for (std::size_t i = 0; i < g_ItemCount; ++i) {
         const item_entry& item = g_ItemsByName[i];
-        const bool shared = (i > 0 && _stricmp(g_ItemsByName[i - 1].name, item.name) == 0) ||
-                            (i + 1 < g_ItemCount && _stricmp(g_ItemsByName[i + 1].name, item.name) == 0);
+        const bool shared = (i > 0 && CompareItemName(g_ItemsByName[i - 1].name, &item) == 0) ||
+                            (i + 1 < g_ItemCount && CompareItemName(g_ItemsByName[i + 1].name, &item) == 0);
         doubled += shared;
         const std::string name = item.name;
         const item_entry* own = FindItemByName(name.c_str());
         ASSERT_NE(own, nullptr) << name;
-        EXPECT_EQ(_stricmp(own->name, item.name), 0) << name;
+        EXPECT_EQ(CompareItemName(own->name, &item), 0) << name;
         if (!shared) {
             EXPECT_EQ(own, &item) << name;
         }
@@ -81,12 +81,12 @@ TEST(DatabaseTables, EveryItemIsFoundByItsNameInAnyLetterCase) {
     EXPECT_EQ(FindItemById(52809)->name, std::string("Expired Extended 'Radiance' Cerebral Accelerator"));
 }
 
-TEST(DatabaseTables, NonAsciiNamesAreFoundOnlyByTheirExactBytes) {
+TEST(DatabaseTables, ChineseNamesAreFoundOnlyByTheirOwnCharacters) {
     // "乌鸦级YC117年特别版", the Raven special edition.
     const char* name = "\344\271\214\351\270\246\347\272\247YC117\345\271\264\347\211\271\345\210\253\347\211\210";
     ASSERT_EQ(IdOf(name), 34469u);
     std::string key = name;
-    EXPECT_EQ(IdOf(Lower(key).c_str()), 34469u);  // only its ASCII letters fold
+    EXPECT_EQ(IdOf(Lower(key).c_str()), 34469u);  // its Latin letters fold; Chinese has no letter case
     key[1] ^= 0x20;  // the bit that would change an ASCII letter's case
     EXPECT_EQ(FindItemByName(key.c_str()), nullptr);
     EXPECT_EQ(FindItemByName(std::string(name, 6).c_str()), nullptr);
@@ -249,17 +249,6 @@ TEST(DatabaseTables, InventionLookups) {
     EXPECT_EQ(shield->datacore_quantity[1], 1u);
     EXPECT_DOUBLE_EQ(shield->probability, 0.34);
 
-    // Three Tengu records stand together; the probes meet the 20-run one.
-    const invention_entry* tengu = FindInvention(29984);
-    ASSERT_NE(tengu, nullptr);
-    EXPECT_EQ(tengu->runs, 20u);
-    EXPECT_DOUBLE_EQ(tengu->probability, 0.26);
-    std::size_t first = 0, count = 0;
-    for (std::size_t i = 0; i < g_InventionCount; ++i)
-        if (g_InventionTable[i].product_id == 29984u && count++ == 0) first = i;
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ(tengu, &g_InventionTable[first]) << "the probes meet the first of the three";
-
     EXPECT_EQ(FindInvention(34), nullptr);
     EXPECT_EQ(FindInvention(IdOf("Raven")), nullptr);
 }
@@ -306,6 +295,31 @@ TEST(DatabaseTables, HubJumpsOverTheWholeGateNetwork) {
     EXPECT_EQ(HubJumps(60003761, 30000142), -1);  // a station that is no hub
     EXPECT_EQ(HubJumps(0, 30000142), -1);
     EXPECT_EQ(HubJumps(60003760, 0), -1);
+}
+
+// A product reverse-engineered from relics has a record per relic (intact, malfunctioning,
+// wrecked): the one with the most runs, the intact relic's, answers.
+TEST(DatabaseTables, AProductWithSeveralInventionRecordsGetsTheOneWithTheMostRuns) {
+    // The binary search met the 3-run record of this subsystem, and the 10-run one of the Jackdaw.
+    for (const char* name : {"Tengu", "Tengu Defensive - Covert Reconfiguration", "Jackdaw"}) {
+        const invention_entry* record = FindInvention(IdOf(name));
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->runs, 20u) << name;
+        EXPECT_DOUBLE_EQ(record->probability, 0.26) << name;
+    }
+    std::size_t products = 0;
+    for (std::size_t first = 0, end = 0; first < g_InventionCount; first = end) {
+        uint32_t most = 0;
+        for (end = first; end < g_InventionCount && g_InventionTable[end].product_id == g_InventionTable[first].product_id;
+             ++end)
+            if (g_InventionTable[end].runs > most) most = g_InventionTable[end].runs;
+        if (end - first < 2) continue;
+        ++products;
+        const invention_entry* found = FindInvention(g_InventionTable[first].product_id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->runs, most) << g_InventionTable[first].product_id;
+    }
+    EXPECT_EQ(products, 80u);
 }
 
 TEST(DatabaseTables, CountsOfThePresentData) {

@@ -1,6 +1,7 @@
 // Skills and the invention chance, personal orders, wallet transactions and industry jobs: each a
 // download into a cache with its own freshness rule, and a query over the cache.
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,9 +56,10 @@ TEST_F(SkillsTest, ScienceAndEncryptionLevelsRaiseTheBaseChance) {
 }
 
 TEST_F(SkillsTest, EverySkillOfTheTwoListsCounts) {
-    // The game's science skills that invention asks for, and its encryption skills.
-    const uint32_t science[] = {11433, 11441, 11442, 11443, 11444, 11445, 11446, 11447, 11448,
-                                11449, 11450, 11451, 11452, 11453, 11454, 11455, 11529};
+    // The game's science skills that invention asks for (the last seven those of the subsystem,
+    // Triglavian and Upwell datacores), and its encryption skills.
+    const uint32_t science[] = {11433, 11441, 11442, 11443, 11444, 11445, 11446, 11447, 11448, 11449, 11450, 11451,
+                                11452, 11453, 11454, 11455, 11529, 30324, 30325, 30326, 30327, 30788, 52307, 81050};
     const uint32_t encryption[] = {3408, 21790, 21791, 23087, 23121, 52308, 55025};
     std::vector<std::string> skills;
     for (uint32_t id : science) skills.push_back(Skill(int(id), 3));
@@ -78,6 +80,26 @@ TEST_F(SkillsTest, EverySkillOfTheTwoListsCounts) {
     api.Set(kSkills, 200, SkillsAnswer({Skill(3300, 5), Skill(3380, 5), Skill(3386, 5), Skill(3402, 5)}));
     g_Skills.RemoveAll();
     EXPECT_DOUBLE_EQ(GetInventionChanceWithSkills(&others), 0.3);
+
+    // Every record of the built-in table has two skills that count as science (one at a time at
+    // level 3: the base chance x 1.1), the rest only gate the job. The exception is the test item
+    // Perpetual Motion Unit II, whose one skill is Science (3402).
+    for (std::size_t i = 0; i < g_InventionCount; ++i) {
+        const invention_entry& record = g_InventionTable[i];
+        int counted = 0;
+        for (uint32_t skill : record.skill_id) {
+            g_Skills.RemoveAll();
+            g_Skills.SetAt(skill, 3);
+            counted += std::abs(GetInventionChanceWithSkills(&record) - record.probability * 1.1) < 1e-12;
+        }
+        EXPECT_EQ(counted, record.product_id == 27023 ? 0 : 2) << record.product_id;
+    }
+    // Babaroga: Triglavian Quantum Engineering with High Energy Physics, and an encryption skill,
+    // all at 5: 0.22 x (1 + (5 + 5) / 30 + 5 / 40) = 0.22 x 35/24 = 0.3208333.
+    g_Skills.RemoveAll();
+    for (uint32_t id : science) g_Skills.SetAt(id, 5);
+    for (uint32_t id : encryption) g_Skills.SetAt(id, 5);
+    EXPECT_NEAR(GetInventionChanceWithSkills(FindInvention(88001)), 0.3208333333333333, 1e-12);
 }
 
 TEST_F(SkillsTest, AMissingScienceSkillLeavesTheOtherAloneWhicheverSlotItHas) {

@@ -75,6 +75,11 @@ TEST_F(HostExports, VolumeByNameInAnyLetterCase) {
     HostText missing = HostText::Missing();
     EXPECT_EQ(x.GetVolume(missing.Arg()), 0.0);
     EXPECT_EQ(x.GetVolume(nullptr), 0.0);
+    // The host's code page is UTF-8 here: Latin-1 bytes, or a sequence cut short, name nothing.
+    HostText latin1("Rav\xE9n"), cut("Raven\xC3");
+    EXPECT_EQ(x.GetVolume(latin1.Arg()), 0.0);
+    EXPECT_EQ(x.GetVolume(cut.Arg()), 0.0);
+    EXPECT_EQ(x.GetMaterialTypes(cut.Arg()), 0);
 }
 
 TEST_F(HostExports, BlueprintFillsNamesAndAmountsInTypeIdOrder) {
@@ -184,6 +189,13 @@ TEST_F(HostExports, MaterialAmountWithRunsAndMaterialEfficiency) {
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), tritanium.Arg(), &ten, nullptr), 38);         // one run
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), tritanium.Arg(), &units250, nullptr), 3 * 38);  // three runs
 
+    // 100 runs of 10 Isogen at ME 3.3 need 967 units exactly; the binary error of 0.967 must not
+    // round them up to 968.
+    HostText cargohold("Expanded Cargohold I"), isogen("Isogen");
+    int hundred = 100;
+    double me33 = 3.3;
+    EXPECT_EQ(x.GetMaterialAmount(cargohold.Arg(), isogen.Arg(), &hundred, &me33), 967);
+
     HostText megacyte("Megacyte");
     EXPECT_EQ(x.GetMaterialAmount(nuclear.Arg(), megacyte.Arg(), &ten, nullptr), 0);  // not an input
     HostText missing = HostText::Missing();
@@ -257,6 +269,42 @@ TEST_F(HostExports, InventionChanceAppliesTheDecryptorFactor) {
     EXPECT_DOUBLE_EQ(x.GetInventionChance(extender.Arg(), nullptr), 0.34);
     EXPECT_DOUBLE_EQ(x.GetInventionChance(extender.Arg(), symmetry.Arg()), 0.34);
     EXPECT_DOUBLE_EQ(x.GetInventionChance(extender.Arg(), augmentation.Arg()), 0.204);
+}
+
+// Users type the blueprint's or the formula's name for its product; the exports that take a product
+// or an invented item look such a name up without its ending, the others do not.
+TEST_F(HostExports, ProductsAndInventedItemsByTheirBlueprintsNames) {
+    BlueprintArrays arrays;
+    HostText blueprint("Rifter Blueprint");
+    short portion = 0;
+    ASSERT_EQ(x.Blueprint(blueprint.Arg(), &arrays.names, &arrays.amounts, &portion), 1);
+    EXPECT_EQ(portion, 1);
+    EXPECT_EQ(arrays.Name(0), "Tritanium");
+    EXPECT_EQ(arrays.Amount(0), 32000);
+    HostText lower("rifter blueprint"), tritanium("Tritanium");
+    EXPECT_EQ(x.GetMaterialTypes(lower.Arg()), 4);
+    short index = 4;
+    EXPECT_EQ(TakeBstr(x.GetMaterialName(lower.Arg(), &index)), "Isogen");
+    int one = 1;
+    EXPECT_EQ(x.GetMaterialAmount(blueprint.Arg(), tritanium.Arg(), &one, nullptr), 32000);
+    HostText formula("Titanium Carbide Reaction Formula");
+    EXPECT_EQ(x.Blueprint(formula.Arg(), &arrays.names, &arrays.amounts, &portion), 1);
+    EXPECT_EQ(portion, 10000);
+
+    HostText invented("Small Shield Extender II Blueprint"), quantum("Datacore - Quantum Physics");
+    HostText process("Process Decryptor");
+    index = 2;
+    EXPECT_EQ(TakeBstr(x.GetInventionItem(invented.Arg(), &index)), "Datacore - Quantum Physics");
+    EXPECT_EQ(x.GetInventionAmount(invented.Arg(), quantum.Arg()), 1);
+    EXPECT_EQ(x.GetInventionRuns(invented.Arg(), nullptr), 10);
+    EXPECT_EQ(x.GetInventionME(invented.Arg(), process.Arg()), 5);
+    EXPECT_DOUBLE_EQ(x.GetInventionChance(invented.Arg(), nullptr), 0.34);
+
+    // Not for an item's volume, nor for a material, nor without a name before the ending.
+    EXPECT_EQ(x.GetVolume(blueprint.Arg()), 0.0);
+    HostText materialBlueprint("Tritanium Blueprint"), endingOnly(" Blueprint");
+    EXPECT_EQ(x.GetMaterialAmount(blueprint.Arg(), materialBlueprint.Arg(), &one, nullptr), 0);
+    EXPECT_EQ(x.GetMaterialTypes(endingOnly.Arg()), 0);
 }
 
 TEST_F(HostExports, LiveDataExportsGiveEmptyResultsForMissingArguments) {

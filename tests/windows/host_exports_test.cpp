@@ -35,7 +35,7 @@ TEST_F(WinHostExports, TestIsExportedOnlyUnderItsDecoratedName) {
 
 TEST_F(WinHostExports, NothingButTheExportsIsVisible) {
     // The class library, cJSON and the C++ runtime are linked in, not exported.
-    for (const char* name : {"AfxGetApp", "cJSON_Parse", "cJSON_Delete", "theApp", "g_OAuth", "QpStricmp", "DllMain"})
+    for (const char* name : {"AfxGetApp", "cJSON_Parse", "cJSON_Delete", "theApp", "g_OAuth", "QpModuleBaseName", "DllMain"})
         EXPECT_EQ(GetProcAddress(module_, name), nullptr) << name;
 }
 

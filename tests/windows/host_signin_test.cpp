@@ -284,6 +284,35 @@ TEST_F(WinHostSignIn, ARedirectIsAFailedDownloadAndItsAddressIsNeverAsked) {
     EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
+// Excel passes and reads texts in the ANSI code page, Windows-1252 in Western Europe, while the
+// sign-on service and the web API speak UTF-8: a container that the game names "MÜLL" is found as
+// "müll" typed in 1252, and the character's name comes back in 1252.
+TEST_F(WinHostSignIn, NamesCrossInTheHostsCodePage) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "not in code page 1252: Wine takes the ANSI code page from the locale, here " << GetACP()
+                     << " (scripts/test-windows.sh runs in C.UTF-8, which gives 1252)";
+    wintest::StoreRefreshToken("fake-refresh");
+    signOn_.SetCharacter(90000001, "J\xC3\xB6rg S\xC3\xA4ther");
+    const long long mull = 1030000000001, plain = 1030000000002;
+    api_.Set("/characters/90000001/assets?page=1", 200,
+             fakes::JsonArray({fakes::esi::AssetRecord(34, 100, mull), fakes::esi::AssetRecord(34, 7, plain)}));
+    api_.Set("/characters/90000001/assets/names", 200,
+             fakes::JsonArray({fakes::esi::AssetNameRecord(mull, "M\xC3\x9CLL"),
+                               fakes::esi::AssetNameRecord(plain, "Mull")}));
+    api_.Set("/characters/90000001", 200,
+             fakes::esi::CharacterRecord(fakes::esi::kCorporation, "J\xC3\xB6rg S\xC3\xA4ther"));
+    api_.Set("/corporations/98000001/assets?page=1", 403,
+             fakes::esi::ErrorBody("Character does not have required role(s)"));
+    Load();
+
+    BSTR name = nullptr;
+    EXPECT_EQ(x.GetUser(&name), 90000001);
+    EXPECT_EQ(TakeBstr(name), "J\xF6rg S\xE4ther");
+    HostText item("tritanium"), container("m\xFCll");
+    EXPECT_EQ(x.GetAssets(item.Arg(), container.Arg()), 100);
+    EXPECT_EQ(BrowserLog(), "");
+}
+
 // The host closing: a WM_QUIT ends the real dialog manager's loop while the download still runs.
 // The query waits for the download, and the quit message stays for the host's own loop.
 TEST_F(WinHostSignIn, AQuitMessageDuringADownloadWaitsForIt) {

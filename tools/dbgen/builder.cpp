@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "library/text_compare.h"
+
 namespace dbgen {
 namespace {
 
@@ -63,21 +65,9 @@ private:
     std::vector<std::size_t> index_;
 };
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
-
 }  // namespace
 
-int CompareNames(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = Fold(static_cast<unsigned char>(a[i]));
-        const int y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y) return x - y;
-    }
-    // The shorter text ends with NUL, which is below every other byte.
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
+int CompareNames(const std::string& a, const std::string& b) { return CompareTextNoCase(a.c_str(), b.c_str()); }
 
 SdeInput LoadSde(const std::string& folder) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";

@@ -73,7 +73,8 @@ std::string WriteTablesSource(const Database& db);
 // not plain ASCII.
 std::string CommentText(const std::string& text);
 
-// The ordering of item names: bytes compared unsigned, only A-Z folded to lower case.
+// The ordering of item names: the library's own comparison (CompareTextNoCase), so that its lookup
+// finds every name in the table written.
 int CompareNames(const std::string& a, const std::string& b);
 
 }  // namespace dbgen
