@@ -47,12 +47,14 @@ private:
 };
 
 // Plays a user who aborts every sign-in dialog and answers every message box of the library with
-// OK, keeping the texts of the boxes.
+// OK, keeping the texts of the boxes. Any other dialog with an OK button (a box of the system, as
+// when no browser can be started) is answered with OK too, and its caption kept.
 class AbortingUser {
 public:
     AbortingUser() : m_dialogs([this](HWND dialog, const std::string& caption) { Answer(dialog, caption); }) {}
     int Aborted() const { return m_aborted; }
     const std::vector<std::string>& Boxes() const { return m_boxes; }
+    const std::vector<std::string>& OtherDialogs() const { return m_others; }
 
 private:
     void Answer(HWND dialog, const std::string& caption) {
@@ -64,12 +66,16 @@ private:
         } else if (caption == "Quarnels64") {  // the class library captions its boxes with the module's name
             m_boxes.push_back(WindowText(GetDlgItem(dialog, 0xFFFF)));
             Press(dialog, IDOK);
+        } else {
+            m_others.push_back(caption);
+            if (GetDlgItem(dialog, IDOK)) Press(dialog, IDOK);
         }
     }
 
     int m_aborted = 0;
     HWND m_lastAnswered = nullptr;
     std::vector<std::string> m_boxes;
+    std::vector<std::string> m_others;
     DialogsShown m_dialogs;
 };
 
