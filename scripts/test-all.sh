@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks the platform seam (scripts/check-seam.sh), builds everything
 # and runs every test: once plainly, once under AddressSanitizer+UndefinedBehaviorSanitizer, once
-# under ThreadSanitizer, then the fuzz targets built with clang for a few seconds each, and the
-# Windows build under Wine.
+# under ThreadSanitizer, then the fuzz targets built with clang for a few seconds each, and last the
+# Windows package, checked, and the Windows build under Wine, whose tests also sign in with the
+# package's library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -30,5 +31,5 @@ run_suite build-tsan -DQUARNELS_SANITIZE=thread -DQUARNELS_BENCH=OFF \
   -DQUARNELS_CLIENT_ID=MYOWNCLIENTID42 -DQUARNELS_CLIENT_SECRET=MyOwnSecret0123456789
 # The README's fuzzing build, so that its command and the targets keep working.
 bash scripts/fuzz.sh build-fuzz
-# The Windows deliverables, cross-built and tested under Wine.
+# The package, made once and checked, and the Windows deliverables, cross-built and tested under Wine.
 bash scripts/test-windows.sh build-win

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Windows deliverables: installs the mingw-w64 toolchain and Wine, cross-builds Quarnels64.dll,
+# The Windows deliverables: installs the mingw-w64 toolchain and Wine, makes the users' package
+# (scripts/package-windows.sh) and checks it (scripts/check-package.sh), cross-builds Quarnels64.dll,
 # QuarnelCheck.exe and the tests that can run on Windows, and runs those tests under Wine with a
-# fresh Wine prefix inside the build folder, on a virtual screen (Xvfb) for the real dialogs.
+# fresh Wine prefix inside the build folder, on a virtual screen (Xvfb) for the real dialogs. One of
+# them signs in with the library taken out of the package.
 #   bash scripts/test-windows.sh [build folder, default build-win]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,9 +42,14 @@ step() {  # prints how long the previous step took, then names the next one
 step "install (scripts/install-windows-deps.sh)"
 bash scripts/install-windows-deps.sh
 
+step "package (scripts/package-windows.sh)"
+package="$(bash scripts/package-windows.sh)"
+bash scripts/check-package.sh "$package"
+
 step "cross build ($folder)"
 # Tests on: scripts/build-windows.sh builds the same folder without them.
-cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQUARNELS_TESTS=ON >/dev/null
+cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQUARNELS_TESTS=ON \
+  -DQUARNELS_PACKAGE_ZIP="$package" >/dev/null
 cmake --build "$folder" -j"$jobs"
 bash scripts/check-windows-exports.sh "$folder"
 

@@ -4,7 +4,6 @@
 // Every test loads the library in a program of its own, so it starts from the load-time state.
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "tests/fakes/fake_services.h"
 #include "tests/support/file_text.h"
 #include "tests/support/host_library.h"
+#include "tests/windows/dialog_user.h"
 #include "tests/windows/import_patch.h"
 #include "tests/windows/win_test_support.h"
 
@@ -58,45 +58,11 @@ protected:
     QuarnelsExports x{};
 };
 
-// Calls the handler with each dialog ("#32770") that this thread activates, and its caption, as
-// the dialog comes on the screen. GetUser runs the sign-in dialog and the message boxes on the
-// thread that called it, so a hook of that thread sees each of them as it opens.
-class DialogsShown {
-public:
-    using Handler = std::function<void(HWND dialog, const std::string& caption)>;
-    explicit DialogsShown(Handler handler) : m_handler(std::move(handler)) {
-        s_current = this;
-        m_hook = SetWindowsHookExA(WH_CBT, &OnWindowEvent, nullptr, GetCurrentThreadId());
-        EXPECT_NE(m_hook, nullptr) << "cannot hook the thread's windows, error " << GetLastError();
-    }
-    ~DialogsShown() {
-        if (m_hook) UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
-    }
-    DialogsShown(const DialogsShown&) = delete;
-    DialogsShown& operator=(const DialogsShown&) = delete;
-
-private:
-    static LRESULT CALLBACK OnWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        if (code == HCBT_ACTIVATE && s_current && wintest::ClassOf(window) == "#32770") {
-            char caption[256] = {};
-            GetWindowTextA(window, caption, sizeof(caption));
-            s_current->m_handler(window, caption);
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static inline DialogsShown* s_current = nullptr;  // one at a time, on the test's thread
-    Handler m_handler;
-    HHOOK m_hook = nullptr;
-};
-
 TEST_F(WinHostSignIn, GetUserSignsInThroughTheBrowserAndTheLoopbackListener) {
     wintest::StoreRefreshToken("");
     Load();
     bool signInDialogShown = false;
-    DialogsShown dialogs([&](HWND, const std::string& caption) { signInDialogShown |= caption == "Authentication"; });
+    wintest::DialogsShown dialogs([&](HWND, const std::string& caption) { signInDialogShown |= caption == "Authentication"; });
 
     BSTR name = SysAllocStringByteLen("None", 4);
     EXPECT_EQ(x.GetUser(&name), 90000001);
@@ -137,39 +103,12 @@ TEST_F(WinHostSignIn, GetUserSignsInThroughTheBrowserAndTheLoopbackListener) {
     EXPECT_EQ(signOn_.RequestCount(), 3u);
 }
 
-// Plays a user who aborts every sign-in dialog and answers every message box of the library with
-// OK, keeping the texts of the boxes.
-class AbortingUser {
-public:
-    AbortingUser() : m_dialogs([this](HWND dialog, const std::string& caption) { Answer(dialog, caption); }) {}
-    int Aborted() const { return m_aborted; }
-    const std::vector<std::string>& Boxes() const { return m_boxes; }
-
-private:
-    void Answer(HWND dialog, const std::string& caption) {
-        if (dialog == m_lastAnswered) return;
-        m_lastAnswered = dialog;
-        if (caption == "Authentication") {
-            ++m_aborted;
-            wintest::Press(dialog, IDCANCEL);
-        } else if (caption == "Quarnels64") {  // the class library captions its boxes with the module's name
-            m_boxes.push_back(wintest::WindowText(GetDlgItem(dialog, 0xFFFF)));
-            wintest::Press(dialog, IDOK);
-        }
-    }
-
-    int m_aborted = 0;
-    HWND m_lastAnswered = nullptr;
-    std::vector<std::string> m_boxes;
-    DialogsShown m_dialogs;
-};
-
 TEST_F(WinHostSignIn, AnAbortedSignInWarnsAndLeavesNobodySignedIn) {
     wintest::StoreRefreshToken("");
     // The browser comes back with a state of another sign-in, which the listener does not take.
     signOn_.SetAuthorizeState("not-this-sign-in");
     Load();
-    AbortingUser user;
+    wintest::AbortingUser user;
 
     BSTR name = SysAllocStringByteLen("None", 4);
     EXPECT_EQ(x.GetUser(&name), 0);
