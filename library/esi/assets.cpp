@@ -164,11 +164,12 @@ bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId) {
     return DownloadContainerNames(oauth, path, g_CorpAssets, g_CorpAssetNames);
 }
 
-int GetAssetQuantity(const CString& itemName, const CString& containerName) {
+int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer) {
     // Old assets that a hold keeps from being downloaded again are not answered as current.
-    if (_time64(nullptr) - g_AssetsTime.GetTime() > kCacheLifetime && !RunDownload(kAssetsDownload, &DownloadAssets))
+    if (_time64(nullptr) - g_AssetsTime.GetTime() > kCacheLifetime && !RunDownload(kAssetsDownload, &DownloadAssets, answer))
         EmptyAssetCaches();
     const item_entry* record = FindItemByName(itemName);
+    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(itemName));
     const int32_t typeId = record ? static_cast<int32_t>(record->type_id) : 0;
 
     int64_t sum = 0;

@@ -7,6 +7,7 @@
 #include "framework/afxcoll.h"
 #include "framework/afxstr.h"
 #include "framework/afxtime.h"
+#include "library/answer_state.h"
 #include "library/sso/json_document.h"
 #include "library/sso/oauth2.h"
 
@@ -27,7 +28,8 @@ extern container_name_map g_CorpAssetNames;
 
 // Units of the item in containers of that name (every container when the name is empty), the
 // character's and the corporation's; downloads first when the caches are older than kCacheLifetime.
-int GetAssetQuantity(const CString& itemName, const CString& containerName);
+// `answer` (may be null) learns whether the count came from the data.
+int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer = nullptr);
 
 // The downloads, run on the download dialog's worker thread. The two owners' downloads stamp
 // g_AssetsTime and return true when they read every page (the corporation's also needs the

@@ -31,12 +31,14 @@ void DownloadIndustryJobs(OAuth2* oauth) {
     g_IndustryJobsTime = CTime(_time64(nullptr));
 }
 
-int GetProductionAmount(const CString& item) {
+int GetProductionAmount(const CString& item, answer_state* answer) {
     const int64_t now = _time64(nullptr);
     // Old jobs that a hold keeps from being downloaded again are not answered as current.
-    if (now - g_IndustryJobsTime.GetTime() > kCacheLifetime && !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs))
+    if (now - g_IndustryJobsTime.GetTime() > kCacheLifetime &&
+        !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs, answer))
         g_IndustryJobs.RemoveAll();
     const item_entry* record = FindItemByName(item);
+    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
     const uint32_t typeId = record ? record->type_id : 0;
     int64_t sum = 0;
     for (INT_PTR i = 0; i < g_IndustryJobs.GetSize(); ++i) {

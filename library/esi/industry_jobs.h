@@ -6,6 +6,7 @@
 #include "framework/afxcoll.h"
 #include "framework/afxstr.h"
 #include "framework/afxtime.h"
+#include "library/answer_state.h"
 #include "library/sso/oauth2.h"
 
 struct production_info {
@@ -19,8 +20,8 @@ extern CArray<production_info, production_info&> g_IndustryJobs;
 extern CTime g_IndustryJobsTime;
 
 // Units the character's jobs make of the item; downloads first when the last complete download is
-// older than kCacheLifetime.
-int GetProductionAmount(const CString& item);
+// older than kCacheLifetime. `answer` (may be null) learns whether the count came from the data.
+int GetProductionAmount(const CString& item, answer_state* answer = nullptr);
 
 // The download, run on the download dialog's worker thread.
 void DownloadIndustryJobs(OAuth2* oauth);

@@ -21,46 +21,60 @@ constexpr market_hub kMarketHubs[] = {
     {"Rens", 60004588, "10000030"},  {"Hek", 60005686, "10000042"},
 };
 
+const market_hub* FindMarketHub(const CString& hub) {
+    for (const market_hub& entry : kMarketHubs)
+        if (SameTextNoCase(hub, entry.name)) return &entry;
+    return nullptr;
+}
+
 // Each book is a download of its own: a failed one holds only itself.
 CString BookDownload(int64_t station, int32_t typeId, int sell) { return "Market " + BookKey(station, typeId, sell); }
 }  // namespace
 
-double GetMarketPrice(const CString& hub, const CString& item, int sell, int quantity) {
-    int64_t station = 0;
-    const char* region = "";
-    for (const market_hub& entry : kMarketHubs) {
-        if (SameTextNoCase(hub, entry.name)) {
-            station = entry.station;
-            region = entry.region;
-            break;
-        }
-    }
+double GetMarketPrice(const CString& hub, const CString& item, int sell, int quantity, answer_state* answer) {
+    const market_hub* market = FindMarketHub(hub);
+    if (!market)
+        NoteAnswer(answer, kUnknownArgument,
+                   SameTextNoCase(hub, "other") ? CString("\"other\" is no hub of the market")
+                                                : "no hub is named \"" + hub + "\"");
     const item_entry* record = FindItemByName(item);
-    if (!record || record->type_id == 0 || station == 0) return 0.0;
+    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
+    if (!record || record->type_id == 0 || !market) return 0.0;
     // A negative count has no price. Taken as an unsigned count it would be priced as four billion
     // units, which the deepest books at a hub can cover.
-    if (quantity < 0) return 0.0;
+    if (quantity < 0) {
+        CString why;
+        why.Format("the quantity %d is below 0", quantity);
+        NoteAnswer(answer, kUnknownArgument, why);
+        return 0.0;
+    }
+    const int64_t station = market->station;
     const int32_t typeId = static_cast<int32_t>(record->type_id);
 
     if (!IsMarketFresh(station, typeId, sell)) {
-        if (MayDownload(BookDownload(station, typeId, sell))) {
-            CEsiDownloadDlg dialog;
-            // The title shows item and hub as the caller typed them, "Market Tritanium (jita)".
-            dialog.m_strTitle.Format("Market %s (%s)", static_cast<LPCSTR>(item), static_cast<LPCSTR>(hub));
-            dialog.m_nMode = 1;
-            dialog.m_pfnWorkerArgs = &DownloadMarketOrders;
-            dialog.m_nArg = station;
-            dialog.m_strArg = region;
-            dialog.m_nArg1 = typeId;
-            dialog.m_nArg2 = sell;
-            dialog.m_pSession = &g_OAuth;
-            dialog.DoModal();
-        } else {
-            // An old book that a hold keeps from being downloaded again is not priced as current.
+        CEsiDownloadDlg dialog;
+        // The title shows item and hub as the caller typed them, "Market Tritanium (jita)".
+        dialog.m_strTitle.Format("Market %s (%s)", static_cast<LPCSTR>(item), static_cast<LPCSTR>(hub));
+        dialog.m_nMode = 1;
+        dialog.m_pfnWorkerArgs = &DownloadMarketOrders;
+        dialog.m_nArg = station;
+        dialog.m_strArg = market->region;
+        dialog.m_nArg1 = typeId;
+        dialog.m_nArg2 = sell;
+        dialog.m_pSession = &g_OAuth;
+        // An old book that a hold keeps from being downloaded again is not priced as current.
+        if (!RunDownloadDialog(dialog, BookDownload(station, typeId, sell), answer))
             RemoveMarketOrders(station, typeId, sell);
-        }
     }
-    return GetMarketCost(station, typeId, sell, static_cast<uint32_t>(quantity));
+    double cost = 0.0;
+    if (!CoverQuantity(station, typeId, sell, static_cast<uint32_t>(quantity), &cost)) {
+        CString why;
+        why.Format(sell ? "the sell orders at the hub offer fewer than %d units"
+                        : "the buy orders that reach the hub take fewer than %d units",
+                   quantity);
+        NoteAnswer(answer, kOrdersTooFew, why);
+    }
+    return cost;
 }
 
 void DownloadMarketOrders(int64_t station, CString* regionId, int typeId, int sell, OAuth2* oauth) {

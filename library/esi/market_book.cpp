@@ -57,22 +57,31 @@ void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, 
     g_MarketOrders.SetAt(key, book);
 }
 
+bool CoverQuantity(int64_t station, int32_t typeId, int sell, uint32_t quantity, double* cost) {
+    uint32_t remaining = quantity;
+    *cost = 0.0;
+    if (remaining == 0) return true;
+    order_header book{};
+    const order_node* node = g_MarketOrders.Lookup(BookKey(station, typeId, sell), book) ? book.chain->next : nullptr;
+    double sum = 0.0;
+    for (; node; node = node->next) {
+        const uint32_t taken = remaining < node->volume ? remaining : node->volume;
+        sum += static_cast<double>(taken) * node->price;
+        remaining -= taken;
+        if (remaining == 0) {
+            *cost = sum;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A book that cannot cover the whole quantity prices it at 0.0, not at what it could cover; callers
 // take 0.0 as "no price" and depend on that.
 double GetMarketCost(int64_t station, int32_t typeId, int sell, uint32_t quantity) {
-    uint32_t remaining = quantity;
     double cost = 0.0;
-    if (remaining == 0) return 0.0;
-    order_header book{};
-    const order_node* node = g_MarketOrders.Lookup(BookKey(station, typeId, sell), book) ? book.chain->next : nullptr;
-    for (;;) {
-        if (!node) return 0.0;
-        const uint32_t taken = remaining < node->volume ? remaining : node->volume;
-        cost += static_cast<double>(taken) * node->price;
-        remaining -= taken;
-        node = node->next;
-        if (remaining == 0) return cost;
-    }
+    CoverQuantity(station, typeId, sell, quantity, &cost);
+    return cost;
 }
 
 BOOL IsMarketFresh(int64_t station, int32_t typeId, int sell) {

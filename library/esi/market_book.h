@@ -33,7 +33,11 @@ CString BookKey(int64_t station, int32_t typeId, int sell);
 
 void RemoveMarketOrders(int64_t station, int32_t typeId, int sell);
 void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, double price);
-// What `quantity` units cost taken from the best orders in turn; 0.0 when the book cannot cover it.
+// What `quantity` units cost taken from the best orders in turn, each order taking what is left up to
+// its volume. False when the book cannot cover the quantity (and *cost is 0.0); a quantity of 0 costs
+// 0.0.
+bool CoverQuantity(int64_t station, int32_t typeId, int sell, uint32_t quantity, double* cost);
+// The same cost; 0.0 when the book cannot cover the quantity.
 double GetMarketCost(int64_t station, int32_t typeId, int sell, uint32_t quantity);
 // The book exists and is younger than kCacheLifetime.
 BOOL IsMarketFresh(int64_t station, int32_t typeId, int sell);

@@ -19,6 +19,7 @@
 #include "library/exports.h"
 #include "library/retry_hold.h"
 #include "tests/esi/esi_test_support.h"
+#include "tests/support/asked_again.h"
 #include "tests/support/esi_date.h"
 #include "tests/support/sign_in_watch.h"
 
@@ -58,14 +59,24 @@ protected:
     }
 
     // One query of every download: a market book, assets, personal orders, transactions, jobs, skills.
-    std::vector<double> QueryEverything() {
+    // `answers`, when given, receives what each query noted of its answer.
+    std::vector<double> QueryEverything(std::vector<answer_state>* answers = nullptr) {
         const invention_entry invention = Invention();
-        return {GetMarketPrice("Jita", "Tritanium", 1, 10),
-                double(GetAssetQuantity("Tritanium", "")),
-                double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
-                double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                double(GetProductionAmount("Small Shield Extender II")),
-                GetInventionChanceWithSkills(&invention)};
+        std::vector<answer_state> noted(6);
+        const std::vector<double> results = {GetMarketPrice("Jita", "Tritanium", 1, 10, &noted[0]),
+                                             double(GetAssetQuantity("Tritanium", "", &noted[1])),
+                                             double(GetPersonalOrderVolume("Jita", "Tritanium", 1, &noted[2])),
+                                             double(GetTransactionQuantity("Tritanium", "Jita", 30, 1, &noted[3])),
+                                             double(GetProductionAmount("Small Shield Extender II", &noted[4])),
+                                             GetInventionChanceWithSkills(&invention, &noted[5])};
+        if (answers) *answers = noted;
+        return results;
+    }
+    // The states and reasons of the answers.
+    static std::vector<std::pair<int, std::string>> StatesOf(const std::vector<answer_state>& answers) {
+        std::vector<std::pair<int, std::string>> states;
+        for (const answer_state& answer : answers) states.emplace_back(answer.State(), ssotest::Str(answer.Reason()));
+        return states;
     }
     const std::vector<double> kNoData = {0.0, 0.0, 0.0, 0.0, 0.0, 0.34};
 
@@ -94,15 +105,25 @@ protected:
 };
 
 TEST_F(HoldsTest, AFailedDownloadIsHeldForAMinuteAndOnlyItself) {
-    // A resource that fails (here each one, alone) holds its own download only.
+    // A resource that fails (here each one, alone) holds its own download only. No query answers
+    // from the data, the chance without skills neither; each says why, and when it asks again.
     AnswerEverything(404, kNotFound);
-    EXPECT_EQ(QueryEverything(), kNoData);
+    const time_t failing = time(nullptr);
+    std::vector<answer_state> answers;
+    EXPECT_EQ(QueryEverything(&answers), kNoData);
     EXPECT_EQ(api.RequestCount(), 6u);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(6, "Web Access failed: 404\n" + kNotFound));
+    const time_t failed = time(nullptr);
+    for (const auto& [state, reason] : StatesOf(answers)) {
+        EXPECT_EQ(state, kDataMissing);
+        EXPECT_EQ(reason, testsupport::AskedAgainBetween(reason, "the web API answered 404", failing + kRetryHoldSeconds,
+                                                         failed + kRetryHoldSeconds));
+    }
 
     // Within the hold: no request, no window, no box, even once the web API is back.
     AnswerEverything(200, "[]");
-    EXPECT_EQ(QueryEverything(), kNoData);
+    EXPECT_EQ(QueryEverything(&answers), kNoData);
+    EXPECT_EQ(StatesOf(answers)[5].first, kDataMissing);
     esitest::AgeHolds(kRetryHoldSeconds - 2);
     EXPECT_EQ(QueryEverything(), kNoData);
     EXPECT_EQ(api.RequestCount(), 6u);
@@ -118,10 +139,11 @@ TEST_F(HoldsTest, AFailedDownloadIsHeldForAMinuteAndOnlyItself) {
     AnswerWithData();
     esitest::AgeHolds(2);
     // 10 x 2.0; 7 in the box; 9 on sale; 5 sold; 3 runs; 0.34 x (1 + 3 / 30) = 0.374.
-    const std::vector<double> answers = QueryEverything();
-    EXPECT_DOUBLE_EQ(answers[0], 20.0);
-    EXPECT_EQ(std::vector<double>(answers.begin() + 1, answers.end() - 1), (std::vector<double>{7, 9, 5, 3}));
-    EXPECT_NEAR(answers[5], 0.374, 1e-12);
+    const std::vector<double> results = QueryEverything(&answers);
+    EXPECT_DOUBLE_EQ(results[0], 20.0);
+    EXPECT_EQ(std::vector<double>(results.begin() + 1, results.end() - 1), (std::vector<double>{7, 9, 5, 3}));
+    EXPECT_NEAR(results[5], 0.374, 1e-12);
+    EXPECT_EQ(StatesOf(answers), (std::vector<std::pair<int, std::string>>(6, {kFromData, ""})));
     EXPECT_EQ(api.RequestCount(), 7u + 9u);
     EXPECT_TRUE(g_DownloadHolds.IsEmpty());
     EXPECT_EQ(BoxTexts().size(), 6u);
@@ -322,8 +344,16 @@ TEST_F(HoldsTest, ASignInThatGaveNoTokenIsOfferedOnceUntilGetUserAsksForIt) {
         ssotest::VisitLoopback(g_OAuth.port, "/?code=fake-code&state=" + std::to_string(g_OAuth.stateNonce));
     });
 
-    // The first download offers the sign-in once, though it asks for a token twice.
-    EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 0);
+    // The first download offers the sign-in once, though it asks for a token twice; its query says
+    // why it has no data.
+    const time_t signingIn = time(nullptr);
+    answer_state answer;
+    EXPECT_EQ(GetAssetQuantity("Tritanium", "", &answer), 0);
+    const time_t signedIn = time(nullptr);
+    EXPECT_EQ(answer.State(), kNotSignedIn);
+    const std::string reason = ssotest::Str(answer.Reason());
+    EXPECT_EQ(reason, testsupport::AskedAgainBetween(reason, "not signed in: the sign-in failed",
+                                                     signingIn + kRetryHoldSeconds, signedIn + kRetryHoldSeconds));
     EXPECT_EQ(browser.Seen(), 1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Web Access failed: 400\n{\"error\":\"invalid_grant\"}",
                                                     "Authentication failed - No access to the ESI-API possible"}));
