@@ -166,7 +166,7 @@ bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId) {
 
 int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer) {
     // Old assets that a hold keeps from being downloaded again are not answered as current.
-    if (_time64(nullptr) - g_AssetsTime.GetTime() > kCacheLifetime && !RunDownload(kAssetsDownload, &DownloadAssets, answer))
+    if (IsPastLifetime(g_AssetsTime.GetTime(), _time64(nullptr)) && !RunDownload(kAssetsDownload, &DownloadAssets, answer))
         EmptyAssetCaches();
     const item_entry* record = FindItemByName(itemName);
     if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(itemName));

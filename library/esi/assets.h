@@ -27,7 +27,7 @@ extern asset_array g_CorpAssets;
 extern container_name_map g_CorpAssetNames;
 
 // Units of the item in containers of that name (every container when the name is empty), the
-// character's and the corporation's; downloads first when the caches are older than kCacheLifetime.
+// character's and the corporation's; downloads first when the caches are past their lifetime.
 // `answer` (may be null) learns whether the count came from the data.
 int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer = nullptr);
 

@@ -34,7 +34,7 @@ void DownloadIndustryJobs(OAuth2* oauth) {
 int GetProductionAmount(const CString& item, answer_state* answer) {
     const int64_t now = _time64(nullptr);
     // Old jobs that a hold keeps from being downloaded again are not answered as current.
-    if (now - g_IndustryJobsTime.GetTime() > kCacheLifetime &&
+    if (IsPastLifetime(g_IndustryJobsTime.GetTime(), now) &&
         !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs, answer))
         g_IndustryJobs.RemoveAll();
     const item_entry* record = FindItemByName(item);

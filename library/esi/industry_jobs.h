@@ -20,7 +20,7 @@ extern CArray<production_info, production_info&> g_IndustryJobs;
 extern CTime g_IndustryJobsTime;
 
 // Units the character's jobs make of the item; downloads first when the last complete download is
-// older than kCacheLifetime. `answer` (may be null) learns whether the count came from the data.
+// past its lifetime. `answer` (may be null) learns whether the count came from the data.
 int GetProductionAmount(const CString& item, answer_state* answer = nullptr);
 
 // The download, run on the download dialog's worker thread.

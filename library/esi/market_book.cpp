@@ -88,5 +88,5 @@ BOOL IsMarketFresh(int64_t station, int32_t typeId, int sell) {
     const int64_t now = _time64(nullptr);
     order_header book{};
     if (!g_MarketOrders.Lookup(BookKey(station, typeId, sell), book)) return FALSE;
-    return now - book.created < kCacheLifetime ? TRUE : FALSE;
+    return IsBookFresh(book.created, now) ? TRUE : FALSE;
 }

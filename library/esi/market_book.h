@@ -39,6 +39,6 @@ void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, 
 bool CoverQuantity(int64_t station, int32_t typeId, int sell, uint32_t quantity, double* cost);
 // The same cost; 0.0 when the book cannot cover the quantity.
 double GetMarketCost(int64_t station, int32_t typeId, int sell, uint32_t quantity);
-// The book exists and is younger than kCacheLifetime.
+// The book exists and was made within the last kCacheLifetime seconds (not in the future).
 BOOL IsMarketFresh(int64_t station, int32_t typeId, int sell);
 void FreeOrderChain(order_node* node);

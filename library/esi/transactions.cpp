@@ -35,7 +35,7 @@ void DownloadTransactions(OAuth2* oauth) {
 
 int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold, answer_state* answer) {
     // Old transactions that a hold keeps from being downloaded again are not answered as current.
-    if (_time64(nullptr) - g_TransactionsTime.GetTime() > kCacheLifetime &&
+    if (IsPastLifetime(g_TransactionsTime.GetTime(), _time64(nullptr)) &&
         !RunDownload(kTransactionsDownload, &DownloadTransactions, answer))
         g_Transactions.RemoveAll();
     const int64_t station = HubLocation(hub, answer);

@@ -22,7 +22,7 @@ extern CArray<transaction_entry, const transaction_entry&> g_Transactions;
 extern CTime g_TransactionsTime;
 
 // Units of the item sold (`sold` nonzero) or bought at the location the hub selects within the last
-// `days` days; downloads first when the cache is older than kCacheLifetime. `answer` (may be null) learns
+// `days` days; downloads first when the cache is past its lifetime. `answer` (may be null) learns
 // whether the count came from the data.
 int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold,
                            answer_state* answer = nullptr);

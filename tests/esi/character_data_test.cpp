@@ -315,7 +315,6 @@ TEST_F(TransactionsTest, DownloadsWhenOlderThan900Seconds) {
     EXPECT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(RequestsOfQueryAtAge(900), 0u);
     EXPECT_EQ(RequestsOfQueryAtAge(901), 1u);
-    EXPECT_EQ(RequestsOfQueryAtAge(-5000), 0u);
 }
 
 TEST_F(TransactionsTest, AnEmptyAnswerStampsAndAnUnparsableOneDoesNot) {
@@ -495,7 +494,6 @@ TEST_F(IndustryJobsTest, FreshFor900SecondsOnceAJobWasStored) {
     EXPECT_GE(g_IndustryJobsTime.GetTime(), before);
     EXPECT_EQ(RequestsOfQueryAtAge(900), 0u);
     EXPECT_EQ(RequestsOfQueryAtAge(901), 1u);
-    EXPECT_EQ(RequestsOfQueryAtAge(-10), 0u);
 
     // A later download without jobs empties the cache and is stamped.
     api.Set(kJobs, 200, "[]");

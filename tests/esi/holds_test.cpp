@@ -98,6 +98,25 @@ protected:
     }
     static constexpr long long kBox = 1041000001001;
 
+    // The queries of the data kept for a lifetime, and of the own orders: 20, 7, 9, 5, 3 with AnswerWithData.
+    static std::vector<double> QueryTimedData() {
+        return {GetMarketPrice("Jita", "Tritanium", 1, 10), double(GetAssetQuantity("Tritanium", "Box")),
+                double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
+                double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
+                double(GetProductionAmount("Small Shield Extender II"))};
+    }
+    // Moves the stamps of the book, the assets, the transactions and the jobs `seconds` back.
+    static void AgeEveryCache(int64_t seconds) {
+        const CString key = BookKey(esitest::kJita, 34, 1);
+        order_header book{};
+        if (g_MarketOrders.Lookup(key, book)) {
+            book.created -= seconds;
+            g_MarketOrders.SetAt(key, book);
+        }
+        for (CTime* stamp : {&g_AssetsTime, &g_TransactionsTime, &g_IndustryJobsTime})
+            *stamp = CTime(stamp->GetTime() - seconds);
+    }
+
     void AnswerEverything(int status, const std::string& body) {
         for (const std::string& target : {kBook, kCharacterAssets, kOrders, kTransactions, kJobs, kSkills})
             api.Set(target, status, body);
@@ -293,39 +312,49 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
 // lifetime, and those downloaded once per load, are answered as they are.
 TEST_F(HoldsTest, DuringAHoldDataPastTheirLifetimeAreNotAnswered) {
     AnswerWithData();
-    const auto query = [] {
-        return std::vector<double>{GetMarketPrice("Jita", "Tritanium", 1, 10),
-                                   double(GetAssetQuantity("Tritanium", "Box")),
-                                   double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
-                                   double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                                   double(GetProductionAmount("Small Shield Extender II"))};
-    };
     const std::vector<double> data = {20, 7, 9, 5, 3};
-    const auto ageEveryCache = [](int64_t seconds) {
-        const CString key = BookKey(esitest::kJita, 34, 1);
-        order_header book{};
-        if (g_MarketOrders.Lookup(key, book)) {
-            book.created -= seconds;
-            g_MarketOrders.SetAt(key, book);
-        }
-        for (CTime* stamp : {&g_AssetsTime, &g_TransactionsTime, &g_IndustryJobsTime})
-            *stamp = CTime(stamp->GetTime() - seconds);
-    };
     const std::vector<std::function<void()>> holds = {[] { g_OAuth.HoldWebApi(kRetryHoldSeconds); },
                                                       [] { g_OAuth.signInFailedTime = CTime(time(nullptr)); }};
     for (const auto& hold : holds) {
         esitest::ResetCaches();
-        EXPECT_EQ(query(), data);
+        EXPECT_EQ(QueryTimedData(), data);
         const size_t downloaded = api.RequestCount();
         hold();
-        EXPECT_EQ(query(), data);
-        ageEveryCache(kCacheLifetime + 1);
-        EXPECT_EQ(query(), (std::vector<double>{0, 0, 9, 0, 0}));
+        EXPECT_EQ(QueryTimedData(), data);
+        AgeEveryCache(kCacheLifetime + 1);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{0, 0, 9, 0, 0}));
         EXPECT_EQ(api.RequestCount(), downloaded);
         // Once the hold is over they are downloaded again.
         esitest::LetHoldsPass();
-        EXPECT_EQ(query(), data);
+        EXPECT_EQ(QueryTimedData(), data);
         EXPECT_EQ(api.RequestCount(), downloaded + 7u);
+    }
+}
+
+// A clock set back puts the stamps in the future: data of unknown age are downloaded again, as a hold
+// that began in the future is over. The own orders are downloaded once per load whatever the clock.
+TEST_F(HoldsTest, DataStampedInTheFutureAreDownloadedAgain) {
+    namespace esi = fakes::esi;
+    AnswerWithData();
+    EXPECT_EQ(QueryTimedData(), (std::vector<double>{20, 7, 9, 5, 3}));
+    for (const int64_t ahead : {3600, 60}) {
+        const size_t downloaded = api.RequestCount();
+        // Meanwhile the data changed: 10 units at 3.0, 12 in the box, 6 sold, 4 runs.
+        api.Set(kBook, 200, fakes::JsonArray({esi::MarketOrderRecord(esitest::kJita, 10, 3.0)}));
+        api.Set(kCharacterAssets, 200, fakes::JsonArray({esi::AssetRecord(34, 12, kBox)}));
+        api.Set(kTransactions, 200,
+                fakes::JsonArray({esi::TransactionRecord(34, false, 6, esitest::kJita,
+                                                         testsupport::EsiDate(time(nullptr) - 60))}));
+        api.Set(kJobs, 200, fakes::JsonArray({esi::IndustryJobRecord(esi::kManufacturing, 1013, 380, 4)}));
+        AgeEveryCache(-ahead);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{30, 12, 9, 6, 4})) << ahead;
+        // The book once, the assets with their names, the character's record and the corporation, the
+        // transactions and the jobs.
+        EXPECT_EQ(api.RequestCount(), downloaded + 7u) << ahead;
+        AnswerWithData();
+        AgeEveryCache(kCacheLifetime + 1);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{20, 7, 9, 5, 3})) << ahead;
+        EXPECT_EQ(api.RequestCount(), downloaded + 14u) << ahead;
     }
 }
 

@@ -126,9 +126,6 @@ TEST_F(MarketBookTest, FreshForJustUnder900Seconds) {
     EXPECT_TRUE(at899);
     EXPECT_FALSE(at900);
 
-    // A book made "in the future" (the clock was set back) is fresh.
-    SetCreated(kJita, kTritanium, 1, time(nullptr) + 100000);
-    EXPECT_TRUE(IsMarketFresh(kJita, kTritanium, 1));
     // Adding to a book does not make it younger.
     SetCreated(kJita, kTritanium, 1, time(nullptr) - 5000);
     AddMarketOrder(kJita, kTritanium, 1, 1, 1.0);
