@@ -1,5 +1,5 @@
-// The items of the character and of its corporation in unlocked containers, with the containers'
-// names, and the query that sums them.
+// The items of the character and of its corporation in containers, with the containers' names, and
+// the query that sums them.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,8 @@ bool DownloadCharacterAssetNames(OAuth2* oauth);
 bool DownloadCorporationAssets(OAuth2* oauth);
 bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId);
 
-// The step of the downloads for one parsed asset page: appends its items in unlocked containers to
-// `assets` and records each of their containers in `names` with an empty name. Returns the number
-// of the page's elements, kept or not; 0 ends the walk over the pages.
-int KeepUnlockedAssets(const JsonDocument& page, asset_array& assets, container_name_map& names);
+// The step of the downloads for one parsed asset page: appends its items that lie in containers
+// (location flag "Unlocked" or "Locked") to `assets` and records each of their containers in `names`
+// with an empty name. Returns the number of the page's elements, kept or not; 0 ends the walk over
+// the pages.
+int KeepAssetsInContainers(const JsonDocument& page, asset_array& assets, container_name_map& names);
