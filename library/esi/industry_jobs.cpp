@@ -37,13 +37,17 @@ int GetProductionAmount(const CString& item, answer_state* answer) {
     if (IsPastLifetime(g_IndustryJobsTime.GetTime(), now) &&
         !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs, answer))
         g_IndustryJobs.RemoveAll();
+    // A name that no item has makes nothing: it would otherwise match the jobs without a product
+    // (research, copying), whose product reads as 0.
     const item_entry* record = FindItemByName(item);
-    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
-    const uint32_t typeId = record ? record->type_id : 0;
+    if (!record) {
+        NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
+        return 0;
+    }
     int64_t sum = 0;
     for (INT_PTR i = 0; i < g_IndustryJobs.GetSize(); ++i) {
         const production_info& job = g_IndustryJobs[i];
-        if (job.product_type_id != typeId) continue;
+        if (job.product_type_id != record->type_id) continue;
         // Two 32-bit factors can pass even 63 bits; a job beyond the largest count already decides
         // the clamped total.
         const uint64_t units = uint64_t(job.runs) * job.output_per_run;
