@@ -1,6 +1,8 @@
 // The market order download and the price query at a trade hub.
 #include "library/esi/market.h"
 
+#include <cstdlib>
+
 #include "library/database/database.h"
 #include "library/esi/download_dialog.h"
 #include "library/esi/download_holds.h"
@@ -21,6 +23,9 @@ constexpr market_hub kMarketHubs[] = {
     {"Rens", 60004588, "10000030"},  {"Hek", 60005686, "10000042"},
 };
 
+// The longest range in jumps that a buy order may have.
+constexpr int kLongestJumpRange = 40;
+
 const market_hub* FindMarketHub(const CString& hub) {
     for (const market_hub& entry : kMarketHubs)
         if (SameTextNoCase(hub, entry.name)) return &entry;
@@ -29,6 +34,36 @@ const market_hub* FindMarketHub(const CString& hub) {
 
 // Each book is a download of its own: a failed one holds only itself.
 CString BookDownload(int64_t station, int32_t typeId, int sell) { return "Market " + BookKey(station, typeId, sell); }
+
+// The jumps of a range "1" to "40"; 0 for any other text.
+int JumpRange(const CString& range) {
+    if (range.IsEmpty() || range.GetLength() > 2) return 0;
+    char* end = nullptr;
+    const long jumps = std::strtol(range, &end, 10);
+    if (*end != '\0' || range[0] == '+' || range[0] == '-') return 0;
+    return jumps >= 1 && jumps <= kLongestJumpRange ? static_cast<int>(jumps) : 0;
+}
+
+// Whether a buy order of the hub's region buys what is sold at the hub's station: it stands there, or
+// its range reaches the station ("solarsystem": anywhere in the station's system; "region": anywhere
+// in the region; "1" to "40": from a system within that many stargate jumps). An order without a
+// range, or with "station", buys only where it stands.
+bool ReachesStation(const cJSON* order, int64_t station) {
+    if (JsonInt64(order, "location_id") == station) return true;
+    const CString range = JsonText(order, "range");
+    if (SameTextNoCase(range, "region")) return true;
+    const int jumps = HubJumps(station, static_cast<uint32_t>(JsonInt64(order, "system_id")));
+    if (jumps < 0) return false;
+    if (SameTextNoCase(range, "solarsystem")) return jumps == 0;
+    const int reach = JumpRange(range);
+    return reach > 0 && jumps <= reach;
+}
+
+// The fewest units a buy order takes in one trade; 1 when it names none.
+uint32_t MinimumVolume(const cJSON* order) {
+    const int32_t minimum = JsonInt(order, "min_volume");
+    return minimum > 1 ? static_cast<uint32_t>(minimum) : 1;
+}
 }  // namespace
 
 double GetMarketPrice(const CString& hub, const CString& item, int sell, int quantity, answer_state* answer) {
@@ -101,7 +136,13 @@ void DownloadMarketOrders(int64_t station, CString* regionId, int typeId, int se
         for (const cJSON* order : JsonChildren(document.root)) {
             const double price = JsonDouble(order, "price");
             const uint32_t volume = static_cast<uint32_t>(JsonInt(order, "volume_remain"));
-            if (JsonInt64(order, "location_id") == station) AddMarketOrder(station, typeId, sell, volume, price);
+            // A sell order is bought from only where it stands; a sale at the station also fills the
+            // buy orders whose range reaches it.
+            if (sell) {
+                if (JsonInt64(order, "location_id") == station) AddMarketOrder(station, typeId, sell, volume, price);
+            } else if (ReachesStation(order, station)) {
+                AddMarketOrder(station, typeId, sell, volume, price, MinimumVolume(order));
+            }
         }
     } while (page < pageCount);
     EndDownloadHold(BookDownload(station, typeId, sell));

@@ -12,6 +12,7 @@
 // `answer` (may be null) learns whether the price came from the data.
 double GetMarketPrice(const CString& hub, const CString& item, int sell, int quantity, answer_state* answer = nullptr);
 
-// The download of one book: the region's orders of one type and side, page by page, keeping those
-// at the station. Run on the download dialog's worker thread.
+// The download of one book: the region's orders of one type and side, page by page, keeping the sell
+// orders at the station, or the buy orders that a sale at the station fills (there, or with a range
+// that reaches it). Run on the download dialog's worker thread.
 void DownloadMarketOrders(int64_t station, CString* regionId, int typeId, int sell, OAuth2* oauth);

@@ -37,8 +37,9 @@ void RemoveMarketOrders(int64_t station, int32_t typeId, int sell) {
     g_MarketOrders.RemoveKey(key);
 }
 
-void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, double price) {
+void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, double price, uint32_t minVolume) {
     const CString key = BookKey(station, typeId, sell);
+    if (minVolume == 0) minVolume = 1;
     order_header book{};
     if (g_MarketOrders.Lookup(key, book)) {
         // A new order stands before every order of the same price.
@@ -48,12 +49,12 @@ void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, 
             before = at;
             at = at->next;
         }
-        before->next = new order_node{volume, price, at};
+        before->next = new order_node{volume, price, minVolume, at};
         return;
     }
     book.created = _time64(nullptr);
-    book.chain = new order_node{0, 0.0, nullptr};
-    book.chain->next = new order_node{volume, price, nullptr};
+    book.chain = new order_node{0, 0.0, 1, nullptr};
+    book.chain->next = new order_node{volume, price, minVolume, nullptr};
     g_MarketOrders.SetAt(key, book);
 }
 
@@ -66,6 +67,8 @@ bool CoverQuantity(int64_t station, int32_t typeId, int sell, uint32_t quantity,
     double sum = 0.0;
     for (; node; node = node->next) {
         const uint32_t taken = remaining < node->volume ? remaining : node->volume;
+        // An order that would take fewer units than its minimum is passed over, an empty one too.
+        if (taken < node->min_volume) continue;
         sum += static_cast<double>(taken) * node->price;
         remaining -= taken;
         if (remaining == 0) {
