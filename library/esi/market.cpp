@@ -8,6 +8,7 @@
 #include "library/esi/download_holds.h"
 #include "library/esi/esi_answer.h"
 #include "library/esi/market_book.h"
+#include "library/host_text.h"
 #include "library/sso/json_document.h"
 #include "library/text_compare.h"
 
@@ -88,8 +89,10 @@ double GetMarketPrice(const CString& hub, const CString& item, int sell, int qua
 
     if (!IsMarketFresh(station, typeId, sell)) {
         CEsiDownloadDlg dialog;
-        // The title shows item and hub as the caller typed them, "Market Tritanium (jita)".
-        dialog.m_strTitle.Format("Market %s (%s)", static_cast<LPCSTR>(item), static_cast<LPCSTR>(hub));
+        // The title shows item and hub as the caller typed them, "Market Tritanium (jita)", in the
+        // code page that the window shows.
+        dialog.m_strTitle.Format("Market %s (%s)", static_cast<LPCSTR>(HostTextFromUtf8(item)),
+                                 static_cast<LPCSTR>(HostTextFromUtf8(hub)));
         dialog.m_nMode = 1;
         dialog.m_pfnWorkerArgs = &DownloadMarketOrders;
         dialog.m_nArg = station;
