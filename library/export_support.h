@@ -1,11 +1,10 @@
-// What every export shares: reading the host's arguments, holding the exports' lock,
-// and keeping exceptions from crossing into the host.
+// What every export shares: reading the host's arguments, holding the exports' lock, keeping
+// exceptions from crossing into the host, and keeping the state of its answer.
 #pragma once
-
-#include <exception>
 
 #include "framework/afxexcept.h"
 #include "framework/afxmt.h"
+#include "library/answer_state_store.h"
 #include "library/host_text.h"
 #include "platform/win32api.h"
 
@@ -61,16 +60,36 @@ private:
     bool m_reentered = false;
 };
 
-// Runs an export's body; an exception that escapes it gives the export's empty result instead of
-// unwinding into the host, which cannot handle it.
+// Notes an argument that the host left out: `what` names it, "the item". What was asked is then told
+// by the export's name.
+inline void NoteMissing(answer_state& answer, const char* what) {
+    if (answer.State() == kUnknownArgument) return;
+    answer.asked = answer.caller;
+    answer.Note(kUnknownArgument, CString(what) + " is missing");
+}
+
+// Notes the call that ExportLockScope found made again while another waits on the thread.
+inline void NoteReentered(answer_state& answer) {
+    answer.Note(kDataMissing, "another call on this thread still waits for a download or a sign-in");
+}
+
+// Runs an export's body, which notes on `answer` whether it answered from the data, and keeps that as
+// the calling thread's last state for GetAnswerState. An exception that escapes the body gives the
+// export's empty result instead of unwinding into the host, which cannot handle it.
 template <typename Result, typename Body>
-Result RunExport(Result emptyResult, Body&& body) {
+Result RunExport(const char* exportName, Result emptyResult, Body&& body) {
+    answer_state answer;
+    Result result = emptyResult;
     try {
-        return body();
+        answer.caller = exportName;
+        answer.asked = exportName;
+        result = body(answer);
     } catch (CException* exception) {
         exception->Delete();
-    } catch (const std::exception&) {
+        answer.NoteFailure();
     } catch (...) {
+        answer.NoteFailure();
     }
-    return emptyResult;
+    g_AnswerStates.Record(answer);
+    return result;
 }

@@ -31,3 +31,9 @@ QUARNELS_EXPORT int GetAssets(char** item, char** container);
 QUARNELS_EXPORT int GetPersonalOrders(char** hub, char** item, short* sell);
 QUARNELS_EXPORT int GetTransactionAmount(char** item, char** hub, short* days, short* sold);
 QUARNELS_EXPORT int GetUser(BSTR* name);
+
+// The state of the last call of any other export on the calling thread: 0 answered from the data, 1 a
+// name or hub unknown or an argument missing, 2 not signed in, 3 data missing (a download failed or
+// is held), 4 GetMarket's orders cannot cover the quantity. `reason` (in and out, like GetUser's
+// name) receives one line for a person, empty for 0.
+QUARNELS_EXPORT int GetAnswerState(BSTR* reason);

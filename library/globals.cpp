@@ -13,6 +13,7 @@
 // g_ExportLock: the host's thread holds it while it waits for the worker.
 #include "framework/afxapp.h"
 #include "framework/afxmt.h"
+#include "library/answer_state_store.h"
 #include "library/dates_and_hubs.h"
 #include "library/esi/assets.h"
 #include "library/esi/download_holds.h"
@@ -74,5 +75,9 @@ CArray<production_info, production_info&> g_IndustryJobs;
 CTime g_IndustryJobsTime = StartOfTimeStamps();
 download_hold_map g_DownloadHolds;
 static LifecycleMark otherCachesMark("other caches");
+
+// After every object an export reads, so that it outlives them all.
+answer_state_store g_AnswerStates;
+static LifecycleMark answerStatesMark("answer states");
 
 static LibraryStartup libraryStartup;

@@ -34,9 +34,14 @@ CString Utf8FromHost(const char* text) {
     return CString(utf8.data(), int(utf8.size()));
 }
 
-BSTR MakeHostBstr(const char* utf8) {
+CString HostTextFromUtf8(const char* utf8) {
     const std::vector<char> host = Narrow(CP_ACP, Widen(CP_UTF8, utf8));
-    BSTR value = SysAllocStringByteLen(host.data(), UINT(host.size()));
+    return CString(host.data(), int(host.size()));
+}
+
+BSTR MakeHostBstr(const char* utf8) {
+    const CString host = HostTextFromUtf8(utf8);
+    BSTR value = SysAllocStringByteLen(host, UINT(host.GetLength()));
     if (!value) AfxThrowMemoryException();
     return value;
 }

@@ -10,6 +10,9 @@
 // Throws a CMemoryException when the system cannot convert at all.
 CString Utf8FromHost(const char* text);
 
-// A new BSTR of the UTF-8 text in the host's code page, which the caller of the export frees. A
+// The UTF-8 text in the host's code page, as the host and the system's ANSI windows read texts. A
 // character that the code page lacks becomes the system's stand-in for it (as a rule "?").
+CString HostTextFromUtf8(const char* utf8);
+
+// A new BSTR of the UTF-8 text in the host's code page, which the caller of the export frees.
 BSTR MakeHostBstr(const char* utf8);

@@ -6,14 +6,34 @@
 #include "library/database/database.h"
 #include "library/export_support.h"
 #include "library/exports.h"
+#include "library/name_arguments.h"
 
 namespace {
 constexpr int kMaterialSlots = 25;
 
-// The product's bill of materials, or null when the name is missing, unknown or not manufactured.
-const blueprint_entry* BillOfMaterials(const HostTextArg& product) {
-    const item_entry* item = FindProductByName(product.Utf8());
-    return item ? FindBlueprint(item->type_id) : nullptr;
+// The product's bill of materials, or null, noted on `answer`, when the name is missing, unknown or
+// not manufactured.
+const blueprint_entry* BillOfMaterials(const HostTextArg& product, answer_state& answer) {
+    const item_entry* item = NamedProduct(product, "the product", answer);
+    if (!item) return nullptr;
+    const blueprint_entry* bill = FindBlueprint(item->type_id);
+    if (!bill) answer.Note(kUnknownArgument, "\"" + product.Text() + "\" is not manufactured");
+    return bill;
+}
+
+// The slot of a one-based position argument within `slots`, or -1, noted on `answer`, when it is
+// missing or out of range. `what` names it ("material"); empty slots are the caller's to judge.
+int SlotOf(const short* position, int slots, const char* what, answer_state& answer) {
+    if (!position) {
+        NoteMissing(answer, "the position");
+        return -1;
+    }
+    const uint16_t slot = static_cast<uint16_t>(*position - 1);
+    if (slot < slots) return slot;
+    CString why;
+    why.Format("there is no %s %d (1 to %d)", what, int(*position), slots);
+    answer.Note(kUnknownArgument, why);
+    return -1;
 }
 
 // The units of a base quantity at a material efficiency factor (0.9 for ME 10), rounded to a cent
@@ -46,29 +66,38 @@ void StoreInt(SAFEARRAY* array, int index, int32_t value) { *reinterpret_cast<in
 }  // namespace
 
 QUARNELS_EXPORT double GetVolume(char** item) {
-    return RunExport<double>(0.0, [&] {
-        const item_entry* entry = FindItemByName(HostTextArg(item).Utf8());
+    return RunExport<double>("GetVolume", 0.0, [&](answer_state& answer) {
+        const HostTextArg name(item);
+        answer.asked = "volume of " + name.Text();
+        const item_entry* entry = NamedItem(name, "the item", answer);
         return entry ? entry->volume : 0.0;
     });
 }
 
 QUARNELS_EXPORT int Blueprint(char** product, SAFEARRAY** names, SAFEARRAY** amounts, short* portion) {
-    return RunExport<int>(0, [&] {
-        if (!names || !amounts || !portion) return 0;
+    return RunExport<int>("Blueprint", 0, [&](answer_state& answer) {
+        if (!names || !amounts || !portion) {
+            NoteMissing(answer, "an array or the portion");
+            return 0;
+        }
         SAFEARRAY* nameArray = *names;
         SAFEARRAY* amountArray = *amounts;
         // Arrays that are missing or too small for the elements are never written past their end.
         const int nameSlots = WritableSlots(nameArray, sizeof(BSTR), true);
         const int amountSlots = WritableSlots(amountArray, sizeof(int32_t), false);
-        if (nameSlots == 0 || amountSlots == 0) return 0;
+        if (nameSlots == 0 || amountSlots == 0) {
+            answer.Note(kUnknownArgument, "the arrays take no materials (a String and a Long array are needed)");
+            return 0;
+        }
 
         for (int i = 0; i < nameSlots; ++i) StoreBstr(nameArray, i, nullptr);
         for (int i = 0; i < amountSlots; ++i) StoreInt(amountArray, i, 0);
 
-        const item_entry* item = FindProductByName(HostTextArg(product).Utf8());
-        if (!item) return 0;
-        const blueprint_entry* bill = FindBlueprint(item->type_id);
-        if (!bill) return 1;
+        const HostTextArg productName(product);
+        answer.asked = "bill of materials of " + productName.Text();
+        const blueprint_entry* bill = BillOfMaterials(productName, answer);
+        // A known item that is not manufactured still gives 1, with the arrays emptied.
+        if (!bill) return FindProductByName(productName.Utf8()) ? 1 : 0;
 
         *portion = static_cast<short>(static_cast<uint16_t>(bill->quantity_per_run));
         for (int i = 0; i < kMaterialSlots; ++i) {
@@ -84,11 +113,13 @@ QUARNELS_EXPORT int Blueprint(char** product, SAFEARRAY** names, SAFEARRAY** amo
 }
 
 QUARNELS_EXPORT BSTR GetMaterialName(char** product, short* index) {
-    return RunExport<BSTR>(nullptr, [&]() -> BSTR {
-        const blueprint_entry* bill = BillOfMaterials(HostTextArg(product));
-        if (!bill || !index) return nullptr;
-        const uint16_t slot = static_cast<uint16_t>(*index - 1);
-        if (slot > kMaterialSlots - 1 || bill->material_id[slot] == 0) return nullptr;
+    return RunExport<BSTR>("GetMaterialName", nullptr, [&](answer_state& answer) -> BSTR {
+        const HostTextArg productName(product);
+        answer.asked.Format("material %d of %s", index ? int(*index) : 0, static_cast<LPCSTR>(productName.Text()));
+        const blueprint_entry* bill = BillOfMaterials(productName, answer);
+        const int slot = SlotOf(index, kMaterialSlots, "material", answer);
+        // A place of the bill beyond its last material is empty: no name, and no failure.
+        if (!bill || slot < 0 || bill->material_id[slot] == 0) return nullptr;
         const item_entry* material = FindItemById(bill->material_id[slot]);
         if (!material || !material->name) return nullptr;
         return MakeHostBstr(material->name);
@@ -96,11 +127,14 @@ QUARNELS_EXPORT BSTR GetMaterialName(char** product, short* index) {
 }
 
 QUARNELS_EXPORT int GetMaterialAmount(char** product, char** material, int* quantity, double* mePercent) {
-    return RunExport<int>(0, [&] {
-        const blueprint_entry* bill = BillOfMaterials(HostTextArg(product));
-        if (!bill || !quantity) return 0;
-        const item_entry* materialItem = FindItemByName(HostTextArg(material).Utf8());
-        if (!materialItem) return 0;
+    return RunExport<int>("GetMaterialAmount", 0, [&](answer_state& answer) {
+        const HostTextArg productName(product), materialName(material);
+        answer.asked.Format("%s for %d %s", static_cast<LPCSTR>(materialName.Text()), quantity ? *quantity : 0,
+                            static_cast<LPCSTR>(productName.Text()));
+        const blueprint_entry* bill = BillOfMaterials(productName, answer);
+        const item_entry* materialItem = NamedItem(materialName, "the material", answer);
+        if (!quantity) NoteMissing(answer, "the quantity");
+        if (!bill || !materialItem || !quantity) return 0;
         int slot = -1;
         for (int i = 0; i < kMaterialSlots; ++i) {
             if (bill->material_id[i] == materialItem->type_id) {
@@ -112,10 +146,20 @@ QUARNELS_EXPORT int GetMaterialAmount(char** product, char** material, int* quan
 
         // A negative quantity or an ME above 100 (a negative factor) has no meaningful answer.
         const int wanted = *quantity;
-        if (wanted < 0) return 0;
+        if (wanted < 0) {
+            CString why;
+            why.Format("the quantity %d is below 0", wanted);
+            answer.Note(kUnknownArgument, why);
+            return 0;
+        }
         double factor = 1.0;
         if (mePercent) {
-            if (!(*mePercent <= 100.0)) return 0;
+            if (!(*mePercent <= 100.0)) {
+                CString why;
+                why.Format("the material efficiency %g is above 100", *mePercent);
+                answer.Note(kUnknownArgument, why);
+                return 0;
+            }
             factor = (100.0 - *mePercent) / 100.0;
         }
         const int64_t perRun = bill->quantity_per_run;
@@ -128,8 +172,10 @@ QUARNELS_EXPORT int GetMaterialAmount(char** product, char** material, int* quan
 }
 
 QUARNELS_EXPORT int GetMaterialTypes(char** product) {
-    return RunExport<int>(0, [&] {
-        const blueprint_entry* bill = BillOfMaterials(HostTextArg(product));
+    return RunExport<int>("GetMaterialTypes", 0, [&](answer_state& answer) {
+        const HostTextArg productName(product);
+        answer.asked = "materials of " + productName.Text();
+        const blueprint_entry* bill = BillOfMaterials(productName, answer);
         if (!bill) return 0;
         int count = 0;
         for (int i = 0; i < kMaterialSlots; ++i)

@@ -36,7 +36,7 @@ void ReadVersionInfo(version_info& record, const char* path) {
 }
 
 QUARNELS_EXPORT BSTR GetDLLVersion() {
-    const BSTR version = RunExport<BSTR>(nullptr, [] {
+    const BSTR version = RunExport<BSTR>("GetDLLVersion", nullptr, [](answer_state&) {
         version_info record;
         HINSTANCE module = AfxGetInstanceHandle();
         if (module) {
@@ -52,8 +52,10 @@ QUARNELS_EXPORT BSTR GetDLLVersion() {
 }
 
 QUARNELS_EXPORT int QuarnelsDecoratedTestExport(char** text) {
-    // An empty text keeps its terminator: overwriting it would leave the host an unterminated string.
-    char* first = text ? *text : nullptr;
-    if (first && *first) *first = 'x';
-    return 0;
+    return RunExport<int>("Test", 0, [&](answer_state&) {
+        // An empty text keeps its terminator: overwriting it would leave the host an unterminated string.
+        char* first = text ? *text : nullptr;
+        if (first && *first) *first = 'x';
+        return 0;
+    });
 }

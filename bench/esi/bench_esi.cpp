@@ -1,7 +1,7 @@
 // The downloads' parsing and the queries over the caches, each beside a baseline where one exists:
 // - an asset page of 1,000 elements: the whole character download over loopback (two requests to a
 //   fake web API in this process: the page and the names of its containers), a parse followed by
-//   the downloads' own page step KeepUnlockedAssets, the document parse alone, the indexed element
+//   the downloads' own page step KeepAssetsInContainers, the document parse alone, the indexed element
 //   access alone, and a bare cJSON_Parse of the same text;
 // - GetAssetQuantity over 100,000 cached assets;
 // - GetMarketCost and GetMarketPrice against a fresh book of 10,000 orders;
@@ -67,7 +67,7 @@ void AssetPage_DownloadOverLoopback(benchmark::State& state) {
 BENCHMARK(AssetPage_DownloadOverLoopback)->Unit(benchmark::kMicrosecond);
 
 // The download's page step without the request: empty the caches, parse the page into a
-// JsonDocument and run the downloads' own KeepUnlockedAssets over it.
+// JsonDocument and run the downloads' own KeepAssetsInContainers over it.
 void AssetPage_ParseAndKeep(benchmark::State& state) {
     const CString page(AssetPage().c_str());
     for (auto _ : state) {
@@ -75,7 +75,7 @@ void AssetPage_ParseAndKeep(benchmark::State& state) {
         g_CharAssetNames.RemoveAll();
         JsonDocument document;
         if (!document.Parse(page)) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(KeepUnlockedAssets(document, g_CharAssets, g_CharAssetNames));
+        benchmark::DoNotOptimize(KeepAssetsInContainers(document, g_CharAssets, g_CharAssetNames));
     }
     if (g_CharAssets.GetSize() != 1000) state.SkipWithError("wrong result");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(AssetPage().size()));

@@ -26,7 +26,7 @@ void EmptyOwner(asset_array& assets, container_name_map& names) {
     names.RemoveAll();
 }
 
-// Requests the asset pages of one owner and keeps the items in unlocked containers, each container
+// Requests the asset pages of one owner and keeps the items in containers, each container
 // recorded with an empty name. An empty page or the last announced page ends the walk. False when a
 // page failed: the pages before it are only part of the owner's assets.
 bool DownloadAssetPages(OAuth2* oauth, const CString& pathFormat, int32_t owner, bool ownerInPath,
@@ -48,7 +48,7 @@ bool DownloadAssetPages(OAuth2* oauth, const CString& pathFormat, int32_t owner,
             return true;
         }
         if (!ParseSuccessfulAnswer(document, answer, status)) return false;
-        if (KeepUnlockedAssets(document, assets, names) == 0) return true;
+        if (KeepAssetsInContainers(document, assets, names) == 0) return true;
         if (++page > pageCount) return true;
     }
 }
@@ -99,7 +99,7 @@ void EmptyAssetCaches() {
 
 }  // namespace
 
-int KeepUnlockedAssets(const JsonDocument& page, asset_array& assets, container_name_map& names) {
+int KeepAssetsInContainers(const JsonDocument& page, asset_array& assets, container_name_map& names) {
     int count = 0;
     for (const cJSON* element : JsonChildren(page.root)) {
         ++count;
@@ -107,7 +107,9 @@ int KeepUnlockedAssets(const JsonDocument& page, asset_array& assets, container_
         entry.location_id = JsonInt64(element, "location_id");
         entry.quantity = JsonInt(element, "quantity");
         entry.type_id = JsonInt(element, "type_id");
-        if (!SameTextNoCase(JsonText(element, "location_flag"), "Unlocked")) continue;
+        // An item locked down in an audit log container lies in it as much as an unlocked one.
+        const CString flag = JsonText(element, "location_flag");
+        if (!SameTextNoCase(flag, "Unlocked") && !SameTextNoCase(flag, "Locked")) continue;
         assets.Add(entry);
         names[entry.location_id] = CString();
     }
@@ -164,11 +166,12 @@ bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId) {
     return DownloadContainerNames(oauth, path, g_CorpAssets, g_CorpAssetNames);
 }
 
-int GetAssetQuantity(const CString& itemName, const CString& containerName) {
+int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer) {
     // Old assets that a hold keeps from being downloaded again are not answered as current.
-    if (_time64(nullptr) - g_AssetsTime.GetTime() > kCacheLifetime && !RunDownload(kAssetsDownload, &DownloadAssets))
+    if (IsPastLifetime(g_AssetsTime.GetTime(), _time64(nullptr)) && !RunDownload(kAssetsDownload, &DownloadAssets, answer))
         EmptyAssetCaches();
     const item_entry* record = FindItemByName(itemName);
+    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(itemName));
     const int32_t typeId = record ? static_cast<int32_t>(record->type_id) : 0;
 
     int64_t sum = 0;

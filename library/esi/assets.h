@@ -1,5 +1,5 @@
-// The items of the character and of its corporation in unlocked containers, with the containers'
-// names, and the query that sums them.
+// The items of the character and of its corporation in containers, with the containers' names, and
+// the query that sums them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "framework/afxcoll.h"
 #include "framework/afxstr.h"
 #include "framework/afxtime.h"
+#include "library/answer_state.h"
 #include "library/sso/json_document.h"
 #include "library/sso/oauth2.h"
 
@@ -26,8 +27,9 @@ extern asset_array g_CorpAssets;
 extern container_name_map g_CorpAssetNames;
 
 // Units of the item in containers of that name (every container when the name is empty), the
-// character's and the corporation's; downloads first when the caches are older than kCacheLifetime.
-int GetAssetQuantity(const CString& itemName, const CString& containerName);
+// character's and the corporation's; downloads first when the caches are past their lifetime.
+// `answer` (may be null) learns whether the count came from the data.
+int GetAssetQuantity(const CString& itemName, const CString& containerName, answer_state* answer = nullptr);
 
 // The downloads, run on the download dialog's worker thread. The two owners' downloads stamp
 // g_AssetsTime and return true when they read every page (the corporation's also needs the
@@ -41,7 +43,8 @@ bool DownloadCharacterAssetNames(OAuth2* oauth);
 bool DownloadCorporationAssets(OAuth2* oauth);
 bool DownloadCorporationAssetNames(OAuth2* oauth, int32_t corporationId);
 
-// The step of the downloads for one parsed asset page: appends its items in unlocked containers to
-// `assets` and records each of their containers in `names` with an empty name. Returns the number
-// of the page's elements, kept or not; 0 ends the walk over the pages.
-int KeepUnlockedAssets(const JsonDocument& page, asset_array& assets, container_name_map& names);
+// The step of the downloads for one parsed asset page: appends its items that lie in containers
+// (location flag "Unlocked" or "Locked") to `assets` and records each of their containers in `names`
+// with an empty name. Returns the number of the page's elements, kept or not; 0 ends the walk over
+// the pages.
+int KeepAssetsInContainers(const JsonDocument& page, asset_array& assets, container_name_map& names);

@@ -88,13 +88,23 @@ LRESULT CEsiDownloadDlg::OnDownloadFinished(WPARAM, LPARAM) {
     return 0;
 }
 
-bool RunDownload(const char* title, CEsiDownloadDlg::Worker worker) {
-    if (!MayDownload(title)) return false;
+bool RunDownloadDialog(CEsiDownloadDlg& dialog, const CString& download, answer_state* answer) {
+    if (MayDownload(download)) {
+        if (dialog.DoModal() == -1) {
+            NoteAnswer(answer, kDataMissing, "the download window could not open");
+            return false;
+        }
+        if (!DownloadFailed(download)) return true;
+    }
+    NoteDownloadProblem(download, answer);
+    return false;
+}
+
+bool RunDownload(const char* title, CEsiDownloadDlg::Worker worker, answer_state* answer) {
     CEsiDownloadDlg dialog;
     dialog.m_strTitle = title;
     dialog.m_nMode = 0;
     dialog.m_pfnWorker = worker;
     dialog.m_pSession = &g_OAuth;
-    dialog.DoModal();
-    return true;
+    return RunDownloadDialog(dialog, title, answer);
 }

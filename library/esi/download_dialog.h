@@ -6,6 +6,7 @@
 
 #include "framework/afxthread.h"
 #include "framework/afxwin.h"
+#include "library/answer_state.h"
 #include "library/sso/oauth2.h"
 
 class CEsiDownloadDlg : public CDialogEx {
@@ -52,6 +53,9 @@ private:
     HWND m_hWndToNotify = nullptr;
 };
 
-// Runs a mode-0 download in the dialog on the calling thread and returns when it has finished; the
-// title is also the download's name for its hold, and a held download does not run (false).
-bool RunDownload(const char* title, CEsiDownloadDlg::Worker worker);
+// Runs the download that `dialog` is set up for, named `download` for its hold, on the calling thread,
+// unless a hold keeps it back. True when it ran and succeeded: its data may be used. Otherwise its
+// query has none, and `answer` (may be null) learns why.
+bool RunDownloadDialog(CEsiDownloadDlg& dialog, const CString& download, answer_state* answer);
+// The same for a mode-0 download, whose title is also its name.
+bool RunDownload(const char* title, CEsiDownloadDlg::Worker worker, answer_state* answer = nullptr);

@@ -31,17 +31,23 @@ void DownloadIndustryJobs(OAuth2* oauth) {
     g_IndustryJobsTime = CTime(_time64(nullptr));
 }
 
-int GetProductionAmount(const CString& item) {
+int GetProductionAmount(const CString& item, answer_state* answer) {
     const int64_t now = _time64(nullptr);
     // Old jobs that a hold keeps from being downloaded again are not answered as current.
-    if (now - g_IndustryJobsTime.GetTime() > kCacheLifetime && !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs))
+    if (IsPastLifetime(g_IndustryJobsTime.GetTime(), now) &&
+        !RunDownload(kIndustryJobsDownload, &DownloadIndustryJobs, answer))
         g_IndustryJobs.RemoveAll();
+    // A name that no item has makes nothing: it would otherwise match the jobs without a product
+    // (research, copying), whose product reads as 0.
     const item_entry* record = FindItemByName(item);
-    const uint32_t typeId = record ? record->type_id : 0;
+    if (!record) {
+        NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
+        return 0;
+    }
     int64_t sum = 0;
     for (INT_PTR i = 0; i < g_IndustryJobs.GetSize(); ++i) {
         const production_info& job = g_IndustryJobs[i];
-        if (job.product_type_id != typeId) continue;
+        if (job.product_type_id != record->type_id) continue;
         // Two 32-bit factors can pass even 63 bits; a job beyond the largest count already decides
         // the clamped total.
         const uint64_t units = uint64_t(job.runs) * job.output_per_run;

@@ -10,6 +10,7 @@
 struct order_node {
     uint32_t volume;
     double price;
+    uint32_t min_volume;  // the fewest units the order takes in one trade (a buy order's minimum), at least 1
     order_node* next;
 };
 
@@ -32,9 +33,14 @@ extern market_order_map g_MarketOrders;
 CString BookKey(int64_t station, int32_t typeId, int sell);
 
 void RemoveMarketOrders(int64_t station, int32_t typeId, int sell);
-void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, double price);
-// What `quantity` units cost taken from the best orders in turn; 0.0 when the book cannot cover it.
+// `minVolume` 0 counts as 1.
+void AddMarketOrder(int64_t station, int32_t typeId, int sell, uint32_t volume, double price, uint32_t minVolume = 1);
+// What `quantity` units cost taken from the best orders in turn, each order taking what is left up to
+// its volume, and passed over when that is fewer units than its minimum. False when the book cannot
+// cover the quantity (and *cost is 0.0); a quantity of 0 costs 0.0.
+bool CoverQuantity(int64_t station, int32_t typeId, int sell, uint32_t quantity, double* cost);
+// The same cost; 0.0 when the book cannot cover the quantity.
 double GetMarketCost(int64_t station, int32_t typeId, int sell, uint32_t quantity);
-// The book exists and is younger than kCacheLifetime.
+// The book exists and was made within the last kCacheLifetime seconds (not in the future).
 BOOL IsMarketFresh(int64_t station, int32_t typeId, int sell);
 void FreeOrderChain(order_node* node);

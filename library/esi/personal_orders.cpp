@@ -5,6 +5,7 @@
 #include "library/dates_and_hubs.h"
 #include "library/esi/download_dialog.h"
 #include "library/esi/esi_answer.h"
+#include "library/esi/hub_location.h"
 #include "library/esi/quantity_sum.h"
 #include "library/sso/json_document.h"
 
@@ -31,11 +32,14 @@ void DownloadPersonalOrders(OAuth2* oauth) {
     g_PersonalOrders.AddTail(charorder{0, 0, 0, 0});
 }
 
-int GetPersonalOrderVolume(const CString& hub, const CString& item, int sell) {
-    const int64_t station = GetHubStationId(hub);
+int GetPersonalOrderVolume(const CString& hub, const CString& item, int sell, answer_state* answer) {
     const item_entry* record = FindItemByName(item);
-    if (!record || record->type_id == 0) return 0;
-    if (g_PersonalOrders.IsEmpty()) RunDownload(kPersonalOrdersDownload, &DownloadPersonalOrders);
+    if (!record || record->type_id == 0) {
+        NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
+        return 0;
+    }
+    const int64_t station = HubLocation(hub, answer);
+    if (g_PersonalOrders.IsEmpty()) RunDownload(kPersonalOrdersDownload, &DownloadPersonalOrders, answer);
 
     const uint32_t wantedSide = sell ? 0 : 1;
     int64_t sum = 0;

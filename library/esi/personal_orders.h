@@ -5,6 +5,7 @@
 
 #include "framework/afxcoll.h"
 #include "framework/afxstr.h"
+#include "library/answer_state.h"
 #include "library/sso/oauth2.h"
 
 struct charorder {
@@ -17,8 +18,8 @@ struct charorder {
 extern CList<charorder, const charorder&> g_PersonalOrders;
 
 // Units still open in the character's sell orders (`sell` nonzero) or buy orders for the item at
-// the location the hub selects.
-int GetPersonalOrderVolume(const CString& hub, const CString& item, int sell);
+// the location the hub selects. `answer` (may be null) learns whether the count came from the data.
+int GetPersonalOrderVolume(const CString& hub, const CString& item, int sell, answer_state* answer = nullptr);
 
 // The download, run on the download dialog's worker thread.
 void DownloadPersonalOrders(OAuth2* oauth);

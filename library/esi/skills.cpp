@@ -24,8 +24,8 @@ bool IsOneOf(DWORD id, const DWORD (&list)[N]) {
 }
 }  // namespace
 
-double GetInventionChanceWithSkills(const invention_entry* entry) {
-    if (g_Skills.IsEmpty()) RunDownload(kSkillsDownload, &DownloadSkills);
+double GetInventionChanceWithSkills(const invention_entry* entry, answer_state* answer) {
+    if (g_Skills.IsEmpty()) RunDownload(kSkillsDownload, &DownloadSkills, answer);
     if (!entry) return 0.0;
 
     DWORD firstScience = 0, secondScience = 0, encryption = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/afxcoll.h"
+#include "library/answer_state.h"
 #include "library/database/database.h"
 #include "library/sso/oauth2.h"
 
@@ -9,8 +10,9 @@
 extern CMap<DWORD, DWORD, DWORD, DWORD> g_Skills;
 
 // The record's chance of success with the signed-in character's skills; 0.0 for a null record.
-// Downloads the skills first while none are known; the caller holds the exports' lock.
-double GetInventionChanceWithSkills(const invention_entry* entry);
+// Downloads the skills first while none are known; the caller holds the exports' lock. Without them
+// it is the base chance, and `answer` (may be null) learns why.
+double GetInventionChanceWithSkills(const invention_entry* entry, answer_state* answer = nullptr);
 
 // The download of the skills, run on the download dialog's worker thread.
 void DownloadSkills(OAuth2* oauth);

@@ -6,6 +6,7 @@
 #include "library/esi/cache_lifetime.h"
 #include "library/esi/download_dialog.h"
 #include "library/esi/esi_answer.h"
+#include "library/esi/hub_location.h"
 #include "library/esi/quantity_sum.h"
 #include "library/sso/json_document.h"
 
@@ -32,14 +33,15 @@ void DownloadTransactions(OAuth2* oauth) {
     }
 }
 
-int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold) {
+int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold, answer_state* answer) {
     // Old transactions that a hold keeps from being downloaded again are not answered as current.
-    if (_time64(nullptr) - g_TransactionsTime.GetTime() > kCacheLifetime &&
-        !RunDownload(kTransactionsDownload, &DownloadTransactions))
+    if (IsPastLifetime(g_TransactionsTime.GetTime(), _time64(nullptr)) &&
+        !RunDownload(kTransactionsDownload, &DownloadTransactions, answer))
         g_Transactions.RemoveAll();
-    const int64_t station = GetHubStationId(hub);
+    const int64_t station = HubLocation(hub, answer);
     const int64_t cutoff = _time64(nullptr) - static_cast<int64_t>(days) * 86400;
     const item_entry* record = FindItemByName(item);
+    if (!record) NoteAnswer(answer, kUnknownArgument, NoItemNamed(item));
     const uint32_t typeId = record ? record->type_id : 0;
 
     int64_t sum = 0;

@@ -6,6 +6,7 @@
 #include "framework/afxcoll.h"
 #include "framework/afxstr.h"
 #include "framework/afxtime.h"
+#include "library/answer_state.h"
 #include "library/sso/oauth2.h"
 
 struct transaction_entry {
@@ -21,8 +22,10 @@ extern CArray<transaction_entry, const transaction_entry&> g_Transactions;
 extern CTime g_TransactionsTime;
 
 // Units of the item sold (`sold` nonzero) or bought at the location the hub selects within the last
-// `days` days; downloads first when the cache is older than kCacheLifetime.
-int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold);
+// `days` days; downloads first when the cache is past its lifetime. `answer` (may be null) learns
+// whether the count came from the data.
+int GetTransactionQuantity(const CString& item, const CString& hub, int days, int sold,
+                           answer_state* answer = nullptr);
 
 // The download, run on the download dialog's worker thread.
 void DownloadTransactions(OAuth2* oauth);

@@ -24,6 +24,18 @@ void TellNoClientId() {
                 OAuth2::GetIniPath().GetString());
     AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK, 0);
 }
+
+// Why a browser sign-in gave no token, from the dialog's result and the login state it left.
+CString SignInFailure(INT_PTR dialogResult, int32_t state, const CString& errorText) {
+    if (dialogResult == -1) return "the sign-in window could not open";
+    if (dialogResult == 1) return "the sign-in could not start (" + errorText + ")";
+    switch (state) {
+    case OAuth2::kFailed: return "the sign-in failed";
+    case OAuth2::kNoTokens: return "the sign-in was refused";
+    case OAuth2::kSignedIn: return "the sign-in gave no token";
+    default: return "the sign-in was aborted";
+    }
+}
 }  // namespace
 
 bool OAuth2::HasFreshAccessToken() const {
@@ -47,6 +59,7 @@ CString OAuth2::GetAccessToken() {
         if (!HasClientId()) {
             TellNoClientId();
             signInFailedTime = CTime(std::time(nullptr));
+            signInFailure = "no client id of your application is set";
             return result;
         }
     }
@@ -62,19 +75,24 @@ CString OAuth2::GetAccessToken() {
     }
 
     bool signInFailed = false;
+    CString failure;
     if (result.IsEmpty()) {
         // The listener thread fills in the token while the dialog runs; it is read only afterwards.
         DlgAccessToken dialog(this);
-        dialog.DoModal();
+        const INT_PTR ended = dialog.DoModal();
         result = accessToken;
         signInFailed = state != kSignedIn || accessToken.IsEmpty();
+        if (signInFailed) failure = SignInFailure(ended, state, errorText);
     }
 
     // The warning's wording is kept exactly: users know it.
     if (accessToken.IsEmpty())
         AfxMessageBox("Authentication failed - No access to the ESI-API possible", MB_ICONEXCLAMATION | MB_OK, 0);
     // The hold starts once the user has closed the warning, however long that took.
-    if (signInFailed) signInFailedTime = CTime(std::time(nullptr));
+    if (signInFailed) {
+        signInFailedTime = CTime(std::time(nullptr));
+        signInFailure = failure;
+    }
     return result;
 }
 

@@ -112,11 +112,17 @@ public:
     // it is down or overloaded) and while its error budget is nearly spent: no request of any
     // download, and no token asked for one. The sign-on service is not part of this.
     bool IsWebApiHeld() const;
-    void HoldWebApi(int64_t seconds);
+    // `cause` says why, for the queries that the hold leaves without data ("the web API answered 503").
+    void HoldWebApi(int64_t seconds, const CString& cause = "the web API is held");
     // Whether the last web API request failed for the web API as a whole: not sent for its hold, no
     // answer, or an answer that holds it. A download that failed so is held with the web API, not on
     // its own.
     bool lastRequestFailedWithWebApi = false;
+    // What became of the last web API request, and its answer's status (0 without one): what a
+    // download that it failed tells its queries.
+    enum RequestOutcome { kAnswered, kNotSentForHold, kNoToken, kNoAnswer };
+    RequestOutcome lastRequestOutcome = kAnswered;
+    int lastRequestStatus = 0;
 
     static CString GetIniPath();
     static CString ReadStoredRefreshToken();
@@ -146,8 +152,10 @@ public:
     CTime tokenTime;
     CTime signInTime;
     CTime signInFailedTime;  // when the last sign-in ended without a token
-    CTime webApiHeldSince;   // when the web API's hold began, and its length in seconds
+    CString signInFailure;   // and why: "the sign-in was aborted"
+    CTime webApiHeldSince;   // when the web API's hold began, its length in seconds, and why
     int64_t webApiHoldSeconds = 0;
+    CString webApiHoldCause;
     int32_t characterId = 0;
     CString characterName;
     uint32_t accessType = 0;

@@ -59,7 +59,8 @@ bool OAuth2::IsWebApiHeld() const {
     return WithinHold(webApiHeldSince.GetTime(), webApiHoldSeconds, std::time(nullptr));
 }
 
-void OAuth2::HoldWebApi(int64_t seconds) {
+void OAuth2::HoldWebApi(int64_t seconds, const CString& cause) {
     webApiHeldSince = CTime(std::time(nullptr));
     webApiHoldSeconds = seconds;
+    webApiHoldCause = cause;
 }

@@ -315,7 +315,6 @@ TEST_F(TransactionsTest, DownloadsWhenOlderThan900Seconds) {
     EXPECT_EQ(api.RequestCount(), 1u);
     EXPECT_EQ(RequestsOfQueryAtAge(900), 0u);
     EXPECT_EQ(RequestsOfQueryAtAge(901), 1u);
-    EXPECT_EQ(RequestsOfQueryAtAge(-5000), 0u);
 }
 
 TEST_F(TransactionsTest, AnEmptyAnswerStampsAndAnUnparsableOneDoesNot) {
@@ -495,7 +494,6 @@ TEST_F(IndustryJobsTest, FreshFor900SecondsOnceAJobWasStored) {
     EXPECT_GE(g_IndustryJobsTime.GetTime(), before);
     EXPECT_EQ(RequestsOfQueryAtAge(900), 0u);
     EXPECT_EQ(RequestsOfQueryAtAge(901), 1u);
-    EXPECT_EQ(RequestsOfQueryAtAge(-10), 0u);
 
     // A later download without jobs empties the cache and is stamped.
     api.Set(kJobs, 200, "[]");
@@ -506,14 +504,23 @@ TEST_F(IndustryJobsTest, FreshFor900SecondsOnceAJobWasStored) {
     EXPECT_EQ(g_IndustryJobs.GetSize(), 0);
 }
 
-// Research names no product; a product written as a text is none either.
-TEST_F(IndustryJobsTest, AnUnknownItemCountsTheRunsOfJobsWithoutAProduct) {
+// Research names no product, and a product written as a text is none either: such a job never
+// counts, not even for a name that no item has, which makes nothing.
+TEST_F(IndustryJobsTest, AnUnknownItemMakesNothingAndAJobWithoutAProductNeverCounts) {
     api.Set(kJobs, 200,
             Array({IndustryJobRecord(fakes::esi::kResearchTime, kExtenderBlueprint, 0, 4),
                    Job(kExtenderIIBlueprint, kExtenderII, 5).SetText("product_type_id", "380"),
                    Job(kExtenderIIBlueprint, kExtenderII, 6)}));
-    EXPECT_EQ(GetProductionAmount("Not An Item"), 9);
-    EXPECT_EQ(GetProductionAmount(""), 9);
+    for (const char* unknown : {"Not An Item", ""}) {
+        answer_state answer;
+        EXPECT_EQ(GetProductionAmount(unknown, &answer), 0) << unknown;
+        EXPECT_EQ(answer.State(), kUnknownArgument) << unknown;
+        EXPECT_EQ(ssotest::Str(answer.Reason()), std::string("no item is named \"") + unknown + "\"");
+    }
+    answer_state answer;
+    EXPECT_EQ(GetProductionAmount("Small Shield Extender II", &answer), 6);
+    EXPECT_EQ(answer.State(), kFromData);
+    EXPECT_EQ(api.RequestCount(), 1u);
 }
 
 // An error object walked as a list would give a job per member.

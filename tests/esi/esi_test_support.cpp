@@ -55,9 +55,10 @@ void AgeHolds(int64_t seconds) {
     POSITION position = g_DownloadHolds.GetStartPosition();
     while (position) {
         CString download;
-        __time64_t failedAt = 0;
-        g_DownloadHolds.GetNextAssoc(position, download, failedAt);
-        g_DownloadHolds.SetAt(download, failedAt - seconds);
+        download_failure failure;
+        g_DownloadHolds.GetNextAssoc(position, download, failure);
+        failure.failedAt -= seconds;
+        g_DownloadHolds.SetAt(download, failure);
     }
     g_OAuth.webApiHeldSince = CTime(g_OAuth.webApiHeldSince.GetTime() - seconds);
     g_OAuth.signInFailedTime = CTime(g_OAuth.signInFailedTime.GetTime() - seconds);

@@ -19,6 +19,7 @@
 #include "library/exports.h"
 #include "library/retry_hold.h"
 #include "tests/esi/esi_test_support.h"
+#include "tests/support/asked_again.h"
 #include "tests/support/esi_date.h"
 #include "tests/support/sign_in_watch.h"
 
@@ -58,14 +59,24 @@ protected:
     }
 
     // One query of every download: a market book, assets, personal orders, transactions, jobs, skills.
-    std::vector<double> QueryEverything() {
+    // `answers`, when given, receives what each query noted of its answer.
+    std::vector<double> QueryEverything(std::vector<answer_state>* answers = nullptr) {
         const invention_entry invention = Invention();
-        return {GetMarketPrice("Jita", "Tritanium", 1, 10),
-                double(GetAssetQuantity("Tritanium", "")),
-                double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
-                double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                double(GetProductionAmount("Small Shield Extender II")),
-                GetInventionChanceWithSkills(&invention)};
+        std::vector<answer_state> noted(6);
+        const std::vector<double> results = {GetMarketPrice("Jita", "Tritanium", 1, 10, &noted[0]),
+                                             double(GetAssetQuantity("Tritanium", "", &noted[1])),
+                                             double(GetPersonalOrderVolume("Jita", "Tritanium", 1, &noted[2])),
+                                             double(GetTransactionQuantity("Tritanium", "Jita", 30, 1, &noted[3])),
+                                             double(GetProductionAmount("Small Shield Extender II", &noted[4])),
+                                             GetInventionChanceWithSkills(&invention, &noted[5])};
+        if (answers) *answers = noted;
+        return results;
+    }
+    // The states and reasons of the answers.
+    static std::vector<std::pair<int, std::string>> StatesOf(const std::vector<answer_state>& answers) {
+        std::vector<std::pair<int, std::string>> states;
+        for (const answer_state& answer : answers) states.emplace_back(answer.State(), ssotest::Str(answer.Reason()));
+        return states;
     }
     const std::vector<double> kNoData = {0.0, 0.0, 0.0, 0.0, 0.0, 0.34};
 
@@ -87,6 +98,25 @@ protected:
     }
     static constexpr long long kBox = 1041000001001;
 
+    // The queries of the data kept for a lifetime, and of the own orders: 20, 7, 9, 5, 3 with AnswerWithData.
+    static std::vector<double> QueryTimedData() {
+        return {GetMarketPrice("Jita", "Tritanium", 1, 10), double(GetAssetQuantity("Tritanium", "Box")),
+                double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
+                double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
+                double(GetProductionAmount("Small Shield Extender II"))};
+    }
+    // Moves the stamps of the book, the assets, the transactions and the jobs `seconds` back.
+    static void AgeEveryCache(int64_t seconds) {
+        const CString key = BookKey(esitest::kJita, 34, 1);
+        order_header book{};
+        if (g_MarketOrders.Lookup(key, book)) {
+            book.created -= seconds;
+            g_MarketOrders.SetAt(key, book);
+        }
+        for (CTime* stamp : {&g_AssetsTime, &g_TransactionsTime, &g_IndustryJobsTime})
+            *stamp = CTime(stamp->GetTime() - seconds);
+    }
+
     void AnswerEverything(int status, const std::string& body) {
         for (const std::string& target : {kBook, kCharacterAssets, kOrders, kTransactions, kJobs, kSkills})
             api.Set(target, status, body);
@@ -94,15 +124,25 @@ protected:
 };
 
 TEST_F(HoldsTest, AFailedDownloadIsHeldForAMinuteAndOnlyItself) {
-    // A resource that fails (here each one, alone) holds its own download only.
+    // A resource that fails (here each one, alone) holds its own download only. No query answers
+    // from the data, the chance without skills neither; each says why, and when it asks again.
     AnswerEverything(404, kNotFound);
-    EXPECT_EQ(QueryEverything(), kNoData);
+    const time_t failing = time(nullptr);
+    std::vector<answer_state> answers;
+    EXPECT_EQ(QueryEverything(&answers), kNoData);
     EXPECT_EQ(api.RequestCount(), 6u);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(6, "Web Access failed: 404\n" + kNotFound));
+    const time_t failed = time(nullptr);
+    for (const auto& [state, reason] : StatesOf(answers)) {
+        EXPECT_EQ(state, kDataMissing);
+        EXPECT_EQ(reason, testsupport::AskedAgainBetween(reason, "the web API answered 404", failing + kRetryHoldSeconds,
+                                                         failed + kRetryHoldSeconds));
+    }
 
     // Within the hold: no request, no window, no box, even once the web API is back.
     AnswerEverything(200, "[]");
-    EXPECT_EQ(QueryEverything(), kNoData);
+    EXPECT_EQ(QueryEverything(&answers), kNoData);
+    EXPECT_EQ(StatesOf(answers)[5].first, kDataMissing);
     esitest::AgeHolds(kRetryHoldSeconds - 2);
     EXPECT_EQ(QueryEverything(), kNoData);
     EXPECT_EQ(api.RequestCount(), 6u);
@@ -118,10 +158,11 @@ TEST_F(HoldsTest, AFailedDownloadIsHeldForAMinuteAndOnlyItself) {
     AnswerWithData();
     esitest::AgeHolds(2);
     // 10 x 2.0; 7 in the box; 9 on sale; 5 sold; 3 runs; 0.34 x (1 + 3 / 30) = 0.374.
-    const std::vector<double> answers = QueryEverything();
-    EXPECT_DOUBLE_EQ(answers[0], 20.0);
-    EXPECT_EQ(std::vector<double>(answers.begin() + 1, answers.end() - 1), (std::vector<double>{7, 9, 5, 3}));
-    EXPECT_NEAR(answers[5], 0.374, 1e-12);
+    const std::vector<double> results = QueryEverything(&answers);
+    EXPECT_DOUBLE_EQ(results[0], 20.0);
+    EXPECT_EQ(std::vector<double>(results.begin() + 1, results.end() - 1), (std::vector<double>{7, 9, 5, 3}));
+    EXPECT_NEAR(results[5], 0.374, 1e-12);
+    EXPECT_EQ(StatesOf(answers), (std::vector<std::pair<int, std::string>>(6, {kFromData, ""})));
     EXPECT_EQ(api.RequestCount(), 7u + 9u);
     EXPECT_TRUE(g_DownloadHolds.IsEmpty());
     EXPECT_EQ(BoxTexts().size(), 6u);
@@ -271,39 +312,49 @@ TEST_F(HoldsTest, OneFailureOfTheWebApiHoldsEveryDownloadAndTheLastErrorsAreLeft
 // lifetime, and those downloaded once per load, are answered as they are.
 TEST_F(HoldsTest, DuringAHoldDataPastTheirLifetimeAreNotAnswered) {
     AnswerWithData();
-    const auto query = [] {
-        return std::vector<double>{GetMarketPrice("Jita", "Tritanium", 1, 10),
-                                   double(GetAssetQuantity("Tritanium", "Box")),
-                                   double(GetPersonalOrderVolume("Jita", "Tritanium", 1)),
-                                   double(GetTransactionQuantity("Tritanium", "Jita", 30, 1)),
-                                   double(GetProductionAmount("Small Shield Extender II"))};
-    };
     const std::vector<double> data = {20, 7, 9, 5, 3};
-    const auto ageEveryCache = [](int64_t seconds) {
-        const CString key = BookKey(esitest::kJita, 34, 1);
-        order_header book{};
-        if (g_MarketOrders.Lookup(key, book)) {
-            book.created -= seconds;
-            g_MarketOrders.SetAt(key, book);
-        }
-        for (CTime* stamp : {&g_AssetsTime, &g_TransactionsTime, &g_IndustryJobsTime})
-            *stamp = CTime(stamp->GetTime() - seconds);
-    };
     const std::vector<std::function<void()>> holds = {[] { g_OAuth.HoldWebApi(kRetryHoldSeconds); },
                                                       [] { g_OAuth.signInFailedTime = CTime(time(nullptr)); }};
     for (const auto& hold : holds) {
         esitest::ResetCaches();
-        EXPECT_EQ(query(), data);
+        EXPECT_EQ(QueryTimedData(), data);
         const size_t downloaded = api.RequestCount();
         hold();
-        EXPECT_EQ(query(), data);
-        ageEveryCache(kCacheLifetime + 1);
-        EXPECT_EQ(query(), (std::vector<double>{0, 0, 9, 0, 0}));
+        EXPECT_EQ(QueryTimedData(), data);
+        AgeEveryCache(kCacheLifetime + 1);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{0, 0, 9, 0, 0}));
         EXPECT_EQ(api.RequestCount(), downloaded);
         // Once the hold is over they are downloaded again.
         esitest::LetHoldsPass();
-        EXPECT_EQ(query(), data);
+        EXPECT_EQ(QueryTimedData(), data);
         EXPECT_EQ(api.RequestCount(), downloaded + 7u);
+    }
+}
+
+// A clock set back puts the stamps in the future: data of unknown age are downloaded again, as a hold
+// that began in the future is over. The own orders are downloaded once per load whatever the clock.
+TEST_F(HoldsTest, DataStampedInTheFutureAreDownloadedAgain) {
+    namespace esi = fakes::esi;
+    AnswerWithData();
+    EXPECT_EQ(QueryTimedData(), (std::vector<double>{20, 7, 9, 5, 3}));
+    for (const int64_t ahead : {3600, 60}) {
+        const size_t downloaded = api.RequestCount();
+        // Meanwhile the data changed: 10 units at 3.0, 12 in the box, 6 sold, 4 runs.
+        api.Set(kBook, 200, fakes::JsonArray({esi::MarketOrderRecord(esitest::kJita, 10, 3.0)}));
+        api.Set(kCharacterAssets, 200, fakes::JsonArray({esi::AssetRecord(34, 12, kBox)}));
+        api.Set(kTransactions, 200,
+                fakes::JsonArray({esi::TransactionRecord(34, false, 6, esitest::kJita,
+                                                         testsupport::EsiDate(time(nullptr) - 60))}));
+        api.Set(kJobs, 200, fakes::JsonArray({esi::IndustryJobRecord(esi::kManufacturing, 1013, 380, 4)}));
+        AgeEveryCache(-ahead);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{30, 12, 9, 6, 4})) << ahead;
+        // The book once, the assets with their names, the character's record and the corporation, the
+        // transactions and the jobs.
+        EXPECT_EQ(api.RequestCount(), downloaded + 7u) << ahead;
+        AnswerWithData();
+        AgeEveryCache(kCacheLifetime + 1);
+        EXPECT_EQ(QueryTimedData(), (std::vector<double>{20, 7, 9, 5, 3})) << ahead;
+        EXPECT_EQ(api.RequestCount(), downloaded + 14u) << ahead;
     }
 }
 
@@ -322,8 +373,16 @@ TEST_F(HoldsTest, ASignInThatGaveNoTokenIsOfferedOnceUntilGetUserAsksForIt) {
         ssotest::VisitLoopback(g_OAuth.port, "/?code=fake-code&state=" + std::to_string(g_OAuth.stateNonce));
     });
 
-    // The first download offers the sign-in once, though it asks for a token twice.
-    EXPECT_EQ(GetAssetQuantity("Tritanium", ""), 0);
+    // The first download offers the sign-in once, though it asks for a token twice; its query says
+    // why it has no data.
+    const time_t signingIn = time(nullptr);
+    answer_state answer;
+    EXPECT_EQ(GetAssetQuantity("Tritanium", "", &answer), 0);
+    const time_t signedIn = time(nullptr);
+    EXPECT_EQ(answer.State(), kNotSignedIn);
+    const std::string reason = ssotest::Str(answer.Reason());
+    EXPECT_EQ(reason, testsupport::AskedAgainBetween(reason, "not signed in: the sign-in failed",
+                                                     signingIn + kRetryHoldSeconds, signedIn + kRetryHoldSeconds));
     EXPECT_EQ(browser.Seen(), 1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Web Access failed: 400\n{\"error\":\"invalid_grant\"}",
                                                     "Authentication failed - No access to the ESI-API possible"}));

@@ -83,6 +83,8 @@ struct ReentryProbe {
     static inline QuarnelsExports* exports = nullptr;
     static inline DLGPROC windowProc = nullptr;
     static inline std::vector<double> answers;
+    static inline int lastState = 0;
+    static inline std::string lastReason;
     static inline std::promise<void> done;
 
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -99,6 +101,9 @@ struct ReentryProbe {
                    double(exports->GetUser(&name)),
                    exports->GetInventionChance(HostText("Small Shield Extender II").Arg(), nullptr)};
         EXPECT_EQ(name, nullptr);
+        BSTR reason = nullptr;
+        lastState = exports->GetAnswerState(&reason);
+        lastReason = TakeBstr(reason);
         done.set_value();
         return TRUE;
     }
@@ -128,6 +133,11 @@ TEST_F(LiveExports, AnExportCalledAgainDuringADownloadAnswersEmptyAndStartsNothi
     EXPECT_DOUBLE_EQ(x.GetMarket(hub.Arg(), item.Arg(), &sell, &quantity), 15.0);
     ASSERT_EQ(called.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the host's message never came";
     EXPECT_EQ(ReentryProbe::answers, std::vector<double>(7, 0.0));
+    // None of them is an answer from the data.
+    EXPECT_EQ(ReentryProbe::lastState, 3);
+    EXPECT_EQ(ReentryProbe::lastReason,
+              "chance of invented Small Shield Extender II: another call on this thread still waits for a download "
+              "or a sign-in");
     EXPECT_EQ(Requests(), 1u);
     EXPECT_EQ(DownloadTitles(), std::vector<std::string>{"Market Tritanium (Hek)"});
     EXPECT_EQ(Boxes(), 0u);

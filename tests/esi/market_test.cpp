@@ -126,9 +126,6 @@ TEST_F(MarketBookTest, FreshForJustUnder900Seconds) {
     EXPECT_TRUE(at899);
     EXPECT_FALSE(at900);
 
-    // A book made "in the future" (the clock was set back) is fresh.
-    SetCreated(kJita, kTritanium, 1, time(nullptr) + 100000);
-    EXPECT_TRUE(IsMarketFresh(kJita, kTritanium, 1));
     // Adding to a book does not make it younger.
     SetCreated(kJita, kTritanium, 1, time(nullptr) - 5000);
     AddMarketOrder(kJita, kTritanium, 1, 1, 1.0);
@@ -169,6 +166,48 @@ TEST_F(MarketDownloadTest, DownloadsTheHubsSideAndKeepsOnlyOrdersAtTheStation) {
     EXPECT_EQ(requests[0].Header("X-Compatibility-Date"), "2026-08-18");
     EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
     EXPECT_TRUE(esitest::BoxTexts().empty());
+}
+
+// A sale at the hub's station fills the buy orders there and, in the region, those whose range
+// reaches the station: "solarsystem" from the station's system, "1" to "40" from a system within that
+// many jumps, "region" from anywhere. An order that would take fewer units than its minimum is passed
+// over. A sell order is bought from only where it stands, whatever its range.
+TEST_F(MarketDownloadTest, SellingFillsTheBuyOrdersWhoseRangeReachesTheStationFromTheirMinimumOn) {
+    const long long kElsewhereInJita = 60003466;
+    const long long kPerimeter = 1022734985679;  // a structure one jump from Jita
+    const long long kUrlen = 60000001, kUrlenSystem = 30000139;  // two jumps: Jita, Perimeter, Urlen
+    const long long kMahtista = 60000002, kMahtistaSystem = 30000122;
+    const auto buy = [](long long location, double price, const char* range) {
+        return Order(location, 10, price, true).SetText("range", range);
+    };
+    api.Set(OrdersTarget("10000002", "buy", 1), 200,
+            Orders({buy(kJita, 9.0, "station"), buy(kElsewhereInJita, 8.9, "station"),
+                    buy(kElsewhereInJita, 8.8, "solarsystem"), buy(kPerimeter, 8.7, "solarsystem"),
+                    buy(kPerimeter, 8.6, "1"), buy(kUrlen, 8.5, "1").SetNumber("system_id", kUrlenSystem),
+                    buy(kUrlen, 8.4, "2").SetNumber("system_id", kUrlenSystem),
+                    buy(kMahtista, 8.3, "region").SetNumber("system_id", kMahtistaSystem),
+                    buy(kElsewhereInJita, 8.2, "station").Remove("range"),
+                    buy(kPerimeter, 8.1, "constellation"), buy(kJita, 8.0, "station").Remove("min_volume")}));
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 0, 30), 10 * 9.0 + 10 * 8.8 + 10 * 8.6);
+    EXPECT_EQ(Book(kJita, kTritanium, 0), (Pairs{{10, 9.0}, {10, 8.8}, {10, 8.6}, {10, 8.4}, {10, 8.3}, {10, 8.0}}));
+    api.Set(OrdersTarget("10000002", "sell", 1), 200,
+            Orders({Order(kJita, 10, 5.0), Order(kPerimeter, 10, 4.0).SetText("range", "region"),
+                    Order(kElsewhereInJita, 10, 3.0).SetText("range", "solarsystem")}));
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Tritanium", 1, 10), 50.0);
+    EXPECT_EQ(Book(kJita, kTritanium, 1), (Pairs{{10, 5.0}}));
+
+    // 1,000 units wanted at 100.0 from 1,000 on, 100 at 5.0 from 1, 100 at 4.0 naming no minimum.
+    const int kPyerite = 35;
+    api.Set(OrdersTarget("10000002", "buy", 1, kPyerite), 200,
+            Orders({fakes::esi::MarketOrderRecord(kJita, 1000, 100.0, true, kPyerite).SetNumber("min_volume", 1000),
+                    fakes::esi::MarketOrderRecord(kJita, 100, 5.0, true, kPyerite),
+                    fakes::esi::MarketOrderRecord(kJita, 100, 4.0, true, kPyerite).Remove("min_volume")}));
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Pyerite", 0, 10), 50.0);
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Pyerite", 0, 1000), 100000.0);
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Pyerite", 0, 1050), 100000.0 + 50 * 5.0);
+    EXPECT_DOUBLE_EQ(GetMarketPrice("Jita", "Pyerite", 0, 150), 100 * 5.0 + 50 * 4.0);
+    EXPECT_EQ(GetMarketPrice("Jita", "Pyerite", 0, 250), 0.0);
+    EXPECT_EQ(api.RequestCount(), 3u);
 }
 
 TEST_F(MarketDownloadTest, TheTitleShowsItemAndHubAsTyped) {

@@ -30,8 +30,8 @@ TEST(LibraryLifecycle, LoadAndUnloadRunInTheFixedOrder) {
     g_steps.clear();
     HMODULE module = LoadLibraryA(QUARNELS_TRACED_LIBRARY_PATH);
     ASSERT_NE(module, nullptr);
-    const std::vector<std::string> loaded = {"asset caches", "theApp",       "g_ExportLock", "OAuth2 made",
-                                             "other caches", "start-up",     "InitInstance"};
+    const std::vector<std::string> loaded = {"asset caches", "theApp",        "g_ExportLock", "OAuth2 made",
+                                             "other caches", "answer states", "start-up",     "InitInstance"};
     EXPECT_EQ(g_steps, loaded);
 
     // Exports do not disturb the objects' lifetime.
@@ -43,8 +43,8 @@ TEST(LibraryLifecycle, LoadAndUnloadRunInTheFixedOrder) {
 
     g_steps.clear();
     ASSERT_TRUE(FreeLibrary(module));
-    const std::vector<std::string> unloaded = {"shutdown",     "other caches", "OAuth2 destroyed",
-                                               "g_ExportLock", "theApp",       "asset caches"};
+    const std::vector<std::string> unloaded = {"shutdown",     "answer states", "other caches", "OAuth2 destroyed",
+                                               "g_ExportLock", "theApp",        "asset caches"};
     EXPECT_EQ(g_steps, unloaded);
 }
 
@@ -84,7 +84,7 @@ TEST(LibraryLifecycle, LoadingTwiceAfterUnloadStartsAfresh) {
         g_steps.clear();
         HMODULE module = LoadLibraryA(QUARNELS_TRACED_LIBRARY_PATH);
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(g_steps.size(), 7u) << "round " << round;
+        EXPECT_EQ(g_steps.size(), 8u) << "round " << round;
         ASSERT_TRUE(FreeLibrary(module));
     }
 }

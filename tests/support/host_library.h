@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/win32api.h"
 #include "tests/support/library_ini_path.h"
@@ -29,6 +30,7 @@ struct QuarnelsExports {
     int (*GetPersonalOrders)(char**, char**, short*);
     int (*GetTransactionAmount)(char**, char**, short*, short*);
     int (*GetUser)(BSTR*);
+    int (*GetAnswerState)(BSTR*);
 };
 
 // An export's address as the function type it has (through void(*)(), the generic function type).
@@ -63,6 +65,7 @@ inline void BindAll(HMODULE module, QuarnelsExports& e) {
     Bind(module, "GetPersonalOrders", e.GetPersonalOrders);
     Bind(module, "GetTransactionAmount", e.GetTransactionAmount);
     Bind(module, "GetUser", e.GetUser);
+    Bind(module, "GetAnswerState", e.GetAnswerState);
 }
 
 // A text variable of the host: the export receives the address of its string pointer.
@@ -154,6 +157,14 @@ protected:
         EXPECT_EQ(x.GetTransactionAmount(item.Arg(), jita.Arg(), nullptr, &sold), 0);
         EXPECT_EQ(x.GetTransactionAmount(nullptr, jita.Arg(), &days, &sold), 0);
         EXPECT_EQ(x.GetTransactionAmount(item.Arg(), nullptr, &days, &sold), 0);
+    }
+
+    // GetAnswerState as a macro host calls it, with a variable that already holds a text, which the
+    // library frees: the state of the last call on this thread, and its reason.
+    std::pair<int, std::string> LastAnswer() {
+        BSTR reason = SysAllocStringByteLen("None", 4);
+        const int state = x.GetAnswerState(&reason);
+        return {state, TakeBstr(reason)};
     }
 
     static inline HMODULE module_ = nullptr;

@@ -249,6 +249,12 @@ TEST_F(WinHostSignIn, NamesCrossInTheHostsCodePage) {
     EXPECT_EQ(TakeBstr(name), "J\xF6rg S\xE4ther");
     HostText item("tritanium"), container("m\xFCll");
     EXPECT_EQ(x.GetAssets(item.Arg(), container.Arg()), 100);
+    // The reason of an answer that is none names what was asked as the host typed it, in 1252.
+    HostText misspelt("tritan\xEFum");
+    EXPECT_EQ(x.GetAssets(misspelt.Arg(), container.Arg()), 0);
+    BSTR reason = nullptr;
+    EXPECT_EQ(x.GetAnswerState(&reason), 1);
+    EXPECT_EQ(TakeBstr(reason), "tritan\xEFum in containers named m\xFCll: no item is named \"tritan\xEFum\"");
     EXPECT_EQ(BrowserLog(), "");
 }
 
