@@ -1,14 +1,14 @@
 Attribute VB_Name = "Quarnels"
-' Quarnels64.dll for 64-bit Office: the library's 18 functions, a worksheet function for each
-' (named like the library's function with a "Q" in front), the macros SetUpQuarnels, SignIn and
-' RefreshQuarnels.
+' Quarnels64.dll for 64-bit Office: the library's 19 functions, a worksheet function for each
+' (named like the library's function with a "Q" in front), the worksheet function QLastProblem and
+' the macros SetUpQuarnels, SignIn and RefreshQuarnels.
 '
 ' Import it in the VBA editor with File > Import File, into a workbook saved as .xlsm. Remove an
 ' older Quarnels module first (right-click it, Remove Quarnels): imported beside it, this one is
 ' named "Quarnels1" and every name stands twice ("Ambiguous name detected").
 '
 ' Office finds the DLL on the PATH or in the current folder, not in the workbook's folder (see the
-' README). To name its place instead, replace "Quarnels64.dll" in the 18 Lib clauses below by its
+' README). To name its place instead, replace "Quarnels64.dll" in the 19 Lib clauses below by its
 ' full path, for example "C:\Quarnels\Quarnels64.dll" (Edit > Replace, in the current module).
 '
 ' Run SetUpQuarnels once and give it the client id of your application on the game's developer
