@@ -27,17 +27,26 @@ std::vector<char> Narrow(UINT codePage, const std::vector<WCHAR>& wide) {
     return text;
 }
 
+// Whether every byte of the text is ASCII, which every ANSI code page and UTF-8 write alike.
+bool IsAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
+// The text of one code page in the other. Names are mostly ASCII, which is the same text in both:
+// every export call converts its texts, and the system's conversions would only copy them.
+CString Recode(UINT from, UINT to, const char* text) {
+    if (text && IsAscii(text)) return CString(text);
+    const std::vector<char> converted = Narrow(to, Widen(from, text));
+    return CString(converted.data(), int(converted.size()));
+}
+
 }  // namespace
 
-CString Utf8FromHost(const char* text) {
-    const std::vector<char> utf8 = Narrow(CP_UTF8, Widen(CP_ACP, text));
-    return CString(utf8.data(), int(utf8.size()));
-}
+CString Utf8FromHost(const char* text) { return Recode(CP_ACP, CP_UTF8, text); }
 
-CString HostTextFromUtf8(const char* utf8) {
-    const std::vector<char> host = Narrow(CP_ACP, Widen(CP_UTF8, utf8));
-    return CString(host.data(), int(host.size()));
-}
+CString HostTextFromUtf8(const char* utf8) { return Recode(CP_UTF8, CP_ACP, utf8); }
 
 BSTR MakeHostBstr(const char* utf8) {
     const CString host = HostTextFromUtf8(utf8);
