@@ -24,16 +24,6 @@ constexpr uint32_t kReaction = 11;
 // A reaction formula gives a bill just as a manufacturing blueprint does.
 bool MakesProduct(uint32_t activity) { return activity == kManufacturing || activity == kReaction; }
 
-uint32_t ParseId(const CsvTable& table, std::size_t row, const std::string& text) {
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end)
-        throw std::runtime_error(table.Source() + ": record " + std::to_string(row + 1) + ": bad number \"" +
-                                 text + "\"");
-    return value;
-}
-
 double ParseReal(const CsvTable& table, std::size_t row, const std::string& text) {
     // strtod in the "C" locale, which a program has until it calls setlocale.
     char* end = nullptr;
@@ -52,7 +42,7 @@ public:
         for (const char* name : names) index_.push_back(table.Column(name));
     }
     uint32_t Id(std::size_t row, std::size_t column) const {
-        return ParseId(table_, row, table_.Rows()[row][index_[column]]);
+        return CsvInteger<uint32_t>(table_, row, index_[column]);
     }
     double Real(std::size_t row, std::size_t column) const {
         return ParseReal(table_, row, table_.Rows()[row][index_[column]]);

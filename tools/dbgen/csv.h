@@ -2,6 +2,7 @@
 // doubled quotes. Text passes through as bytes, so UTF-8 stays intact.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,20 @@ private:
     CsvRow header_;
     std::vector<CsvRow> rows_;
 };
+
+// The whole number in a field of the table (row and column indices); throws naming the file and the
+// record when the field is empty, holds anything else or does not fit the type.
+template <typename Number>
+Number CsvInteger(const CsvTable& table, std::size_t row, std::size_t column) {
+    const std::string& text = table.Rows()[row][column];
+    Number value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        throw std::runtime_error(table.Source() + ": record " + std::to_string(row + 1) + ": bad number \"" + text +
+                                 "\"");
+    return value;
+}
 
 // One record as the files of data/sde are written: a field is quoted only when it holds a comma, a
 // quote or a line break (quotes doubled), and the line ends with LF.

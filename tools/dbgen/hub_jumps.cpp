@@ -5,7 +5,6 @@
 #include "builder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <map>
 #include <sstream>
@@ -13,18 +12,6 @@
 
 namespace dbgen {
 namespace {
-
-template <typename Number>
-Number ParseNumber(const CsvTable& table, std::size_t row, std::size_t column) {
-    const std::string& text = table.Rows()[row][column];
-    Number value = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end)
-        throw std::runtime_error(table.Source() + ": record " + std::to_string(row + 1) + ": bad number \"" + text +
-                                 "\"");
-    return value;
-}
 
 struct SolarSystem {
     uint32_t regionId;
@@ -36,8 +23,8 @@ std::map<uint32_t, SolarSystem> ReadSystems(const CsvTable& systems) {
                       name = systems.Column("solarSystemName");
     std::map<uint32_t, SolarSystem> out;
     for (std::size_t r = 0; r < systems.Rows().size(); ++r) {
-        const uint32_t systemId = ParseNumber<uint32_t>(systems, r, id);
-        if (!out.emplace(systemId, SolarSystem{ParseNumber<uint32_t>(systems, r, region), systems.Rows()[r][name]})
+        const uint32_t systemId = CsvInteger<uint32_t>(systems, r, id);
+        if (!out.emplace(systemId, SolarSystem{CsvInteger<uint32_t>(systems, r, region), systems.Rows()[r][name]})
                  .second)
             throw std::runtime_error(systems.Source() + ": system " + std::to_string(systemId) + " twice");
     }
@@ -48,7 +35,7 @@ std::map<uint32_t, std::vector<uint32_t>> ReadGates(const CsvTable& jumps) {
     const std::size_t from = jumps.Column("fromSolarSystemID"), to = jumps.Column("toSolarSystemID");
     std::map<uint32_t, std::vector<uint32_t>> links;
     for (std::size_t r = 0; r < jumps.Rows().size(); ++r)
-        links[ParseNumber<uint32_t>(jumps, r, from)].push_back(ParseNumber<uint32_t>(jumps, r, to));
+        links[CsvInteger<uint32_t>(jumps, r, from)].push_back(CsvInteger<uint32_t>(jumps, r, to));
     return links;
 }
 
@@ -84,9 +71,9 @@ HubJumpTable BuildHubJumps(const MapInput& input) {
 
     HubJumpTable table;
     for (std::size_t r = 0; r < hubs.Rows().size(); ++r) {
-        const int64_t stationId = ParseNumber<int64_t>(hubs, r, station);
-        const uint32_t hubSystem = ParseNumber<uint32_t>(hubs, r, system);
-        const uint32_t regionId = ParseNumber<uint32_t>(hubs, r, region);
+        const int64_t stationId = CsvInteger<int64_t>(hubs, r, station);
+        const uint32_t hubSystem = CsvInteger<uint32_t>(hubs, r, system);
+        const uint32_t regionId = CsvInteger<uint32_t>(hubs, r, region);
         const auto home = systems.find(hubSystem);
         if (home == systems.end() || home->second.regionId != regionId)
             throw std::runtime_error(hubs.Source() + ": station " + std::to_string(stationId) + ": system " +
